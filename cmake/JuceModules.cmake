@@ -1,0 +1,44 @@
+# The JUCE modules, compiled once into one static library that the plug-in,
+# the command line, the tests and the benchmarks all link.
+
+add_library(groovesmith_juce STATIC)
+
+target_link_libraries(groovesmith_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_audio_basics
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_dsp
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::CODECS)
+
+target_compile_definitions(groovesmith_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_INCLUDE_OGGVORBIS_CODE=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_XRANDR=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+    INTERFACE
+        $<TARGET_PROPERTY:groovesmith_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(groovesmith_juce
+    INTERFACE $<TARGET_PROPERTY:groovesmith_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(groovesmith_juce PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,37 @@
+# The processor and editor as one library (so tests drive exactly what the
+# host loads), and the VST3 plug-in built from it.
+
+file(GLOB processor_sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/processor/*.cpp
+    ${CMAKE_SOURCE_DIR}/editor/*.cpp)
+list(FILTER processor_sources EXCLUDE REGEX "/PluginEntry\\.cpp$")
+
+add_library(groovesmith_processor STATIC ${processor_sources})
+target_include_directories(groovesmith_processor PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(groovesmith_processor PRIVATE -Wall -Wextra)
+target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine)
+target_compile_definitions(groovesmith_processor PUBLIC
+    GROOVESMITH_VERSION="${PROJECT_VERSION}")
+
+juce_add_plugin(Groovesmith
+    PRODUCT_NAME "Groovesmith"
+    COMPANY_NAME "Korvane"
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE Korv
+    PLUGIN_CODE Grvs
+    FORMATS VST3
+    VST3_CATEGORIES Fx
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(Groovesmith PRIVATE ${CMAKE_SOURCE_DIR}/processor/PluginEntry.cpp)
+target_link_libraries(Groovesmith PRIVATE groovesmith_processor)
+target_compile_definitions(Groovesmith PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
