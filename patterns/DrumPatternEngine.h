@@ -22,6 +22,15 @@ public:
     //==============================================================================
     // Step helpers and core groove builders (GrooveBuilders.cpp)
 
+    /** One bar of kick for a style text ("trap", "acoustic" or the default table); the profile is not read. */
+    static std::vector<PatternEvent> kickPattern (const DrumFeelProfile& profile, const juce::String& style, int index);
+
+    /** One bar of snare backbeat for the profile's style. */
+    static std::vector<PatternEvent> snarePattern (const DrumFeelProfile& profile, int index);
+
+    /** One bar of hi-hat for a mode ("sparse", "verse", "build", "drop", "outro", "verse-variant") and the profile's style. */
+    static std::vector<PatternEvent> hatPattern (const DrumFeelProfile& profile, const juce::String& mode, int index);
+
     //==============================================================================
     // Detail and percussion events (DetailEvents.cpp)
 

@@ -3,7 +3,6 @@
 #include "StepHelpers.h"
 
 #include <algorithm>
-#include <array>
 
 namespace korvane::drums
 {
@@ -24,42 +23,42 @@ namespace
         return events;
     }
 
-    const std::array<EventRow, 4>& breakFills()
+    const EventTable& breakFills()
     {
-        static const std::array<EventRow, 4> table {
-            EventRow { hit (snare, 15, 86) },
-            EventRow { hit (snare, 14, 78), hit (snare, 15, 90) },
-            EventRow { hit (snare, 14.5f, 76), hit (snare, 15, 88) },
-            EventRow { hit (snare, 14, 74), hit (snare, 14.5f, 82), hit (snare, 15, 92) },
+        static const EventTable table {
+            { hit (snare, 15, 86) },
+            { hit (snare, 14, 78), hit (snare, 15, 90) },
+            { hit (snare, 14.5f, 76), hit (snare, 15, 88) },
+            { hit (snare, 14, 74), hit (snare, 14.5f, 82), hit (snare, 15, 92) },
         };
         return table;
     }
 
-    const std::array<EventRow, 4>& introFills()
+    const EventTable& introFills()
     {
-        static const std::array<EventRow, 4> table {
-            EventRow { hit (closedHat, 14, 33) },
-            EventRow { hit (perc2, 15, 30) },
-            EventRow { hit (closedHat, 12, 32), hit (closedHat, 14, 38) },
+        static const EventTable table {
+            { hit (closedHat, 14, 33) },
+            { hit (perc2, 15, 30) },
+            { hit (closedHat, 12, 32), hit (closedHat, 14, 38) },
             EventRow {},
         };
         return table;
     }
 
-    const std::array<EventRow, 4>& generalFills()
+    const EventTable& generalFills()
     {
-        static const std::array<EventRow, 4> table {
+        static const EventTable table {
             snareSteps ({ 8, 9, 10, 11 }, 76),
-            EventRow { hit (tom1, 8, 82), hit (tom2, 10, 90), hit (perc1, 11, 86) },
+            { hit (tom1, 8, 82), hit (tom2, 10, 90), hit (perc1, 11, 86) },
             snareSteps ({ 8, 9, 10, 11 }, 72),
-            EventRow { hit (tom1, 9, 88), hit (tom2, 10, 94), hit (snare, 11, 104) },
+            { hit (tom1, 9, 88), hit (tom2, 10, 94), hit (snare, 11, 104) },
         };
         return table;
     }
 
-    const std::array<EventRow, 2>& buildRolls()
+    const EventTable& buildRolls()
     {
-        static const std::array<EventRow, 2> table {
+        static const EventTable table {
             roll (snare, { 76, 82, 89, 94, 101, 106, 111, 115 }),
             roll (tom2, { 76, 82, 89, 94, 101, 106, 111, 115 }),
         };

@@ -11,6 +11,7 @@
 namespace korvane::drums::detail
 {
 using EventRow = std::vector<PatternEvent>;
+using EventTable = std::vector<EventRow>;
 
 /** One event, written in the order the tables read: voice, step, velocity, length. */
 inline PatternEvent hit (const juce::String& drum, float step, int velocity, int length = 1)
