@@ -34,6 +34,15 @@ public:
     //==============================================================================
     // Detail and percussion events (DetailEvents.cpp)
 
+    /** The phrase-end detail of a verse bar; emphasis picks the louder set of "verse-variant" sections. */
+    static std::vector<PatternEvent> verseDetailEvents (int index, bool emphasis);
+
+    /** The phrase-end detail of a drop bar. */
+    static std::vector<PatternEvent> dropDetailEvents (int index);
+
+    /** The percussion layer of a bar at row (firstIndex + secondIndex), its loudness following creativity. */
+    static std::vector<PatternEvent> percussionDetailEvents (const juce::String& section, int firstIndex, int secondIndex, const EngineControls& controls);
+
     //==============================================================================
     // Fills and fill classifiers (Fills.cpp)
 
