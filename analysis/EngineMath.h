@@ -48,4 +48,46 @@ inline uint32_t fnv1a (const juce::String& text) noexcept
     }
     return hash;
 }
+
+/** A number as hash texts write it: fixed notation with exactly four decimals, rounded
+    from the exact binary value of the double with ties to the even last digit
+    (0.625 -> "0.6250", 0.03125 -> "0.0312", 1 -> "1.0000"). Done in integer arithmetic
+    so the text, and every hash built from it, cannot depend on the C library's
+    formatting or the current rounding mode. */
+inline juce::String fixedFourDecimals (double value)
+{
+    if (std::isnan (value))
+        return "nan";
+    if (std::isinf (value))
+        return value < 0.0 ? "-inf" : "inf";
+
+    // |value| = mantissa * 2^(exponent - 53) exactly, and 10^4 = 625 * 2^4, so
+    // |value| * 10^4 = mantissa * 625 * 2^shift with mantissa * 625 below 2^63.
+    int exponent = 0;
+    const double fraction = std::frexp (std::abs (value), &exponent);
+    const auto scaled = (uint64_t) std::ldexp (fraction, 53) * 625u;
+    const int shift = exponent - 53 + 4;
+
+    juce::BigInteger units; // |value| in ten-thousandths, rounded
+    if (shift >= 0)
+    {
+        units = juce::BigInteger ((juce::int64) scaled);
+        units <<= shift;
+    }
+    else if (shift > -64)
+    {
+        const int drop = -shift;
+        auto quotient = scaled >> drop;
+        const auto remainder = scaled & ((uint64_t { 1 } << drop) - 1u);
+        const auto half = uint64_t { 1 } << (drop - 1);
+        if (remainder > half || (remainder == half && (quotient & 1u) != 0))
+            ++quotient;
+        units = juce::BigInteger ((juce::int64) quotient);
+    }
+    // otherwise |value| * 10^4 is below 2^63 * 2^-64, under half a unit: it rounds to zero
+
+    const auto digits = units.toString (10, 5);
+    const auto text = digits.dropLastCharacters (4) + "." + digits.getLastCharacters (4);
+    return value < 0.0 && ! units.isZero() ? "-" + text : text;
+}
 } // namespace korvane::drums

@@ -64,6 +64,18 @@ public:
     //==============================================================================
     // Section variants and section memory (SectionVariants.cpp)
 
+    /** The variant letter of every segment, by start bar; two consecutive segments of one label never share a letter. */
+    static std::map<int, juce::String> resolveSectionVariants (const std::vector<SongSegment>& segments);
+
+    /** Lower-case hexadecimal FNV-1a code of a bar's identity; seeds all per-bar variation. */
+    static juce::String variationCode (const SongSegment& segment, int bar, const juce::String& a, const juce::String& b);
+
+    /** Makes repeated sections replay the bars of their first occurrence, with one variation per repeat. */
+    static void applySectionMemory (std::vector<GeneratedBar>& bars);
+
+    /** Cleans the analysed structure for Preview mode: early drops, folded fragments, joined neighbours. */
+    static std::vector<SongSegment> preparePreviewSegments (std::vector<SongSegment> segments, const core::RenderPlan& plan);
+
     //==============================================================================
     // Bar pattern generation (BarGeneration.cpp)
 
