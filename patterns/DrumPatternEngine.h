@@ -3,6 +3,7 @@
 #include "../analysis/core/TrackModel.h"
 #include "DrumPatternModel.h"
 
+#include <map>
 #include <vector>
 
 namespace korvane::drums
@@ -21,11 +22,35 @@ public:
     //==============================================================================
     // Step helpers and core groove builders (GrooveBuilders.cpp)
 
+    /** One bar of kick for a style text ("trap", "acoustic" or the default table); the profile is not read. */
+    static std::vector<PatternEvent> kickPattern (const DrumFeelProfile& profile, const juce::String& style, int index);
+
+    /** One bar of snare backbeat for the profile's style. */
+    static std::vector<PatternEvent> snarePattern (const DrumFeelProfile& profile, int index);
+
+    /** One bar of hi-hat for a mode ("sparse", "verse", "build", "drop", "outro", "verse-variant") and the profile's style. */
+    static std::vector<PatternEvent> hatPattern (const DrumFeelProfile& profile, const juce::String& mode, int index);
+
     //==============================================================================
     // Detail and percussion events (DetailEvents.cpp)
 
     //==============================================================================
     // Fills and fill classifiers (Fills.cpp)
+
+    /** The fill for the last half of a bar of this (normalised) section, leading into nextSection. */
+    static std::vector<PatternEvent> fillEvents (const juce::String& section, int index, const juce::String& nextSection, const DrumFeelProfile& profile);
+
+    /** True for hits that count as fill material (late toms and percussion, off-backbeat snares, soft late hats). */
+    static bool isFillLikeEvent (const PatternEvent& event);
+
+    /** True for the kick and backbeat skeleton of a bar. */
+    static bool isCoreGrooveEvent (const PatternEvent& event);
+
+    /** How much fill a bar carries: 0, 0.15, 0.35, 0.6 or 1.0. */
+    static float fillCostForEvents (const std::vector<PatternEvent>& events);
+
+    /** Removes the bar's fill; with keepPickup and a threshold below 0.85 one soft pickup replaces it. */
+    static void reduceFillSize (std::vector<PatternEvent>& events, float threshold, bool keepPickup);
 
     //==============================================================================
     // Section variants and section memory (SectionVariants.cpp)
