@@ -378,6 +378,30 @@ TEST (MidiFileWriter, EveryRenderedNoteIsOnePairedOnAndOffOnChannelTen)
     }
 }
 
+TEST (MidiFileWriter, TheSequenceHoldsEveryNoteOnPairedWithItsNoteOff)
+{
+    const auto arrangement = grooveArrangement (120.0, 4, 4);
+    const auto notes = MidiWriter::renderArrangement (arrangement);
+    const auto sequence = MidiFileWriter::buildSequence (notes, arrangement);
+
+    ASSERT_EQ (sequence.getNumEvents(), 2 + 2 * (int) notes.size());
+    EXPECT_TRUE (sequence.getEventPointer (0)->message.isTempoMetaEvent());
+    EXPECT_TRUE (sequence.getEventPointer (1)->message.isTimeSignatureMetaEvent());
+
+    int paired = 0;
+    for (int i = 0; i < sequence.getNumEvents(); ++i)
+    {
+        const auto& on = sequence.getEventPointer (i)->message;
+        if (! on.isNoteOn())
+            continue;
+        const int off = sequence.getIndexOfMatchingKeyUp (i);
+        ASSERT_GT (off, i) << "note-on at " << on.getTimeStamp();
+        EXPECT_EQ (sequence.getEventPointer (off)->message.getNoteNumber(), on.getNoteNumber());
+        ++paired;
+    }
+    EXPECT_EQ (paired, (int) notes.size());
+}
+
 TEST (MidiFileWriter, ReplacesAnOlderFileAndReportsWhatCannotBeWritten)
 {
     const auto arrangement = grooveArrangement (120.0, 4, 4);
