@@ -88,8 +88,18 @@ public:
     //==============================================================================
     // Decision preview pass (DecisionPreview.cpp)
 
+    /** Brings every bar with a decision in the plan into line with it: strips, softens or
+        restores fills, adds pickups at phrase and section ends, and places and spaces crashes. */
+    static void applyDecisionPreview (std::vector<GeneratedBar>& bars, const core::RenderPlan& plan);
+
     //==============================================================================
     // Groove continuity and committed restraint (GrooveContinuity.cpp)
+
+    /** Gives the middle bars of longer verse and drop sections the kick and backbeat of the section's first clean bar. */
+    static void applyGrooveContinuity (std::vector<GeneratedBar>& bars, const core::RenderPlan& plan);
+
+    /** Turns the plan's wishes for silence into drop-outs that last until the music clearly comes back. */
+    static void applyCommittedRestraint (std::vector<GeneratedBar>& bars, const core::RenderPlan& plan);
 
     //==============================================================================
     // Arrangement intelligence (ArrangementIntelligence.cpp)
