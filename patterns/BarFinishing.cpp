@@ -28,6 +28,8 @@ namespace
         return event.drum == closedHat || event.drum == openHat || event.drum == ride || event.drum == crash;
     }
 
+    const juce::String kSeparator { "|" };
+
     struct VelocityBand
     {
         int low, high;
@@ -71,6 +73,9 @@ std::vector<PatternEvent> applyFinalPass (const std::vector<PatternEvent>& event
     const float accentSpread = accentOffset * 0.18f;
     const float accentScale = 0.88f + accentSpread;
 
+    // style|section|i: the shared prefix is hashed once per bar.
+    const auto percussionSeed = fnv1a (profile.style + kSeparator + section + kSeparator);
+
     const bool spaciousBreak = section == "break" && space >= 0.5f;
     const bool outro = section == "outro";
 
@@ -90,7 +95,7 @@ std::vector<PatternEvent> applyFinalPass (const std::vector<PatternEvent>& event
         {
             if (creativity <= 0.08f)
                 continue;
-            const auto hash = fnv1a (profile.style + "|" + section + "|" + juce::String ((int) i));
+            const auto hash = fnv1a (juce::String ((int) i), percussionSeed);
             if (keepPerMille < hash % 1000u)
                 continue;
             event.velocity = scaledVelocity (event.velocity, percussionScale);
@@ -112,9 +117,10 @@ std::vector<PatternEvent> applyFinalPass (const std::vector<PatternEvent>& event
     return kept;
 }
 
-void humanise (std::vector<PatternEvent>& events, const SongSegment& segment, int bar, const DrumFeelProfile& profile)
+void humanise (std::vector<PatternEvent>& events, const juce::String& humanizeCode, int bar, const DrumFeelProfile& profile)
 {
-    const auto seed = DrumPatternEngine::variationCode (segment, bar, profile.style, "humanize") + "|";
+    // code|i|voice for every event: the code is hashed once per bar.
+    const auto seed = fnv1a (humanizeCode + kSeparator);
 
     const float timingSpread = 0.038f * profile.humanize;
     const float timingRange = 0.006f + timingSpread;
@@ -133,7 +139,7 @@ void humanise (std::vector<PatternEvent>& events, const SongSegment& segment, in
     for (size_t i = 0; i < events.size(); ++i)
     {
         auto& event = events[i];
-        const auto hash = fnv1a (seed + juce::String ((int) i) + "|" + event.drum);
+        const auto hash = fnv1a (event.drum, fnv1a (kSeparator, fnv1a (juce::String ((int) i), seed)));
 
         const float unit = (float) (hash % 2001u) / 2000.0f;
         const float centred = unit - 0.5f;

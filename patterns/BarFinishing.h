@@ -24,6 +24,7 @@ std::vector<PatternEvent> applyFinalPass (const std::vector<PatternEvent>& event
                                           const EngineControls& controls);
 
 /** Moves every event by a hashed fraction of a step and pulls its velocity into its band
-    (ghost, normal or accent), with the four-bar accent of the absolute bar number. */
-void humanise (std::vector<PatternEvent>& events, const SongSegment& segment, int bar, const DrumFeelProfile& profile);
+    (ghost, normal or accent), with the four-bar accent of the absolute bar number. The hashes
+    start from humanizeCode, the bar's variation code with the text "humanize". */
+void humanise (std::vector<PatternEvent>& events, const juce::String& humanizeCode, int bar, const DrumFeelProfile& profile);
 } // namespace korvane::drums::detail

@@ -1,5 +1,6 @@
 #include "BarFinishing.h"
 #include "DrumPatternEngine.h"
+#include "SectionHashText.h"
 #include "StepHelpers.h"
 
 #include <algorithm>
@@ -273,11 +274,16 @@ DrumPatternEngine::BarPattern DrumPatternEngine::generatePattern (const SongSegm
     if (place.section != "break" && (events.empty() || bar == 6 || bar == 7))
         addPickup (events, place, profile);
 
+    // The bar's code and its humanisation seed are variationCode with the texts "" and
+    // "humanize"; as that text comes last in the hashed identity, one hash serves both.
+    const auto identity = fnv1a (variationHashText (segment, bar, profile.style, {}));
+    const auto humanizeCode = juce::String::toHexString (fnv1a ("humanize", identity));
+
     auto finished = applyFinalPass (events, place.section, profile, controls);
-    humanise (finished, segment, bar, profile);
+    humanise (finished, humanizeCode, bar, profile);
 
     return { groove.label + juce::String (" / ") + variant,
-             variationCode (segment, bar, profile.style, {}),
+             juce::String::toHexString (identity),
              variant,
              std::move (finished) };
 }

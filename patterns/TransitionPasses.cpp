@@ -80,13 +80,16 @@ void DrumPatternEngine::applyFillBudget (std::vector<GeneratedBar>& bars)
         const float carried = juce::jmax (faded, 0.0f);
         const float cost = fillCostForEvents (bar.events);
 
+        // A bar without fill material has nothing to reduce and costs nothing.
         if (! bar.phrase.phraseEnd)
         {
-            reduceFillSize (bar.events, carried, false);
-            load = fillCostForEvents (bar.events) + carried;
+            if (cost > 0.0f)
+                reduceFillSize (bar.events, carried, false); // leaves nothing fill-like
+            load = carried;
             continue;
         }
 
+        bool reduced = cost > 0.0f;
         if (! endsSegment (bar) && bar.phrase.phraseIndex % 2 != 0)
         {
             // Odd phrases inside a section only hint at their fill.
@@ -94,13 +97,19 @@ void DrumPatternEngine::applyFillBudget (std::vector<GeneratedBar>& bars)
                 reduceFillSize (bar.events, carried, true);
             else if (carried >= 0.75f)
                 reduceFillSize (bar.events, carried, cost < 1.0f);
+            else
+                reduced = false;
         }
         else if (carried >= 0.75f || (cost >= 0.6f && bar.barIndex - lastHeavyFill <= 3))
         {
             reduceFillSize (bar.events, carried, cost < 1.0f);
         }
+        else
+        {
+            reduced = false;
+        }
 
-        const float remaining = fillCostForEvents (bar.events);
+        const float remaining = reduced ? fillCostForEvents (bar.events) : cost;
         if (remaining >= 0.6f)
             lastHeavyFill = bar.barIndex;
         load = remaining + carried;

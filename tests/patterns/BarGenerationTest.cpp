@@ -510,7 +510,7 @@ TEST (BarGenerationHumanise, StepsStayInTheBarAndVelocitiesInTheirBand)
         for (int bar = 0; bar < 64; ++bar)
         {
             Events events { ev ("snare", 15.95f, 50, 5), ev ("kick", 0, 112, 0), ev ("closed_hat", 15.5f, 30), ev ("snare", 14.5f, 100), ev ("ride", 8, 95, 2) };
-            detail::humanise (events, segment, bar, profile);
+            detail::humanise (events, DrumPatternEngine::variationCode (segment, bar, style, "humanize"), bar, profile);
 
             // Never more than half the timing range (0.003 + 0.019 x humanize) away from the grid.
             const float reach = 0.003f + 0.019f * profile.humanize + 1.0e-5f;
@@ -550,7 +550,7 @@ TEST (BarGenerationHumanise, FourBarAccentRisesAcrossAlignedGroups)
     for (int bar = 0; bar < 4 * groups; ++bar)
     {
         Events events { ev ("snare", 4, 82) };
-        detail::humanise (events, { "verse", 0, 4 * groups, 0.5f, 0 }, bar, edm);
+        detail::humanise (events, DrumPatternEngine::variationCode ({ "verse", 0, 4 * groups, 0.5f, 0 }, bar, "edm", "humanize"), bar, edm);
         sums[bar % 4] += events[0].velocity - 82;
     }
 
