@@ -11,14 +11,17 @@ using korvane::drums::MusicalContext;
 using korvane::drums::SongSegment;
 
 // Whole arrangements, byte for byte, for every feel and three control settings. The files were
-// written by the code and then checked by hand against the generation rules for a few bars of
-// each: the base groove and label of the section, the fill decision and its velocity scale, the
-// into-break snare, the pickups of bars 6 and 7, the percussion keep hash, the tight kick and
-// snare rules, the accent scale, the outro softening, the humanised step and velocity band with
-// the four-bar accent, and the section memory, fill budget, build drop-out, drop re-entry and
-// crash spacing passes. They guard against regressions; they prove nothing by themselves.
-// Run with GROOVESMITH_UPDATE_GOLDEN=1 to rewrite them after a deliberate change, then review
-// the diff bar by bar before committing it.
+// written by the code and then checked by hand against the generation rules: in edm at controls 5
+// bars 0-20, 27-33, 39-56 and 79-95 event by event (section grooves and labels, fill decisions and
+// their velocity scale, the into-break snare, the pickups of bars 6 and 7, the percussion keep
+// hash, the accent scale, the outro softening, section memory with its ride variation, the fill
+// budget, the build drop-out, crash spacing and the summary line); house at 10 bars 5-8 and 17-19
+// (tight kicks, soft snares dropped, fills x1.3); trap at 0 bars 15-20 (hat roll, no percussion,
+// fills x0.65); acoustic at 5 bar 19 and pop at 10 bars 6-7; and bars 1, 8 and 31 of all 21 files
+// recomputed step by step, hashes and 32-bit float roundings included, outside this code. They
+// guard against regressions; they prove nothing by themselves.
+// Run with GROOVESMITH_UPDATE_GOLDEN=1 to rewrite them after a deliberate change, then review the
+// diff bar by bar before committing it.
 
 namespace
 {
