@@ -37,16 +37,22 @@ inline float controlUnit (float control) noexcept
     return clamped / 10.0f;
 }
 
-/** 32-bit FNV-1a over the UTF-8 bytes of a text. */
-inline uint32_t fnv1a (const juce::String& text) noexcept
+/** Continues a 32-bit FNV-1a hash over the UTF-8 bytes of more text:
+    fnv1a (b, fnv1a (a)) == fnv1a (a + b), so a prefix many texts share is hashed once. */
+inline uint32_t fnv1a (const juce::String& text, uint32_t hash) noexcept
 {
-    uint32_t hash = 2166136261u;
     for (auto* p = text.toRawUTF8(); *p != 0; ++p)
     {
         hash ^= (uint32_t) (uint8_t) *p;
         hash *= 16777619u;
     }
     return hash;
+}
+
+/** 32-bit FNV-1a over the UTF-8 bytes of a text. */
+inline uint32_t fnv1a (const juce::String& text) noexcept
+{
+    return fnv1a (text, 2166136261u);
 }
 
 /** A number as hash texts write it: fixed notation with exactly four decimals, rounded

@@ -79,11 +79,59 @@ public:
     //==============================================================================
     // Bar pattern generation (BarGeneration.cpp)
 
+    /** One generated bar, before the arrangement gives it its place in the song. */
+    struct BarPattern
+    {
+        juce::String patternLabel;
+        juce::String variationCode;
+        juce::String variant;
+        std::vector<PatternEvent> events;
+    };
+
+    /** The drums of one bar: the section's groove, its details and fill, thinned and scaled
+        by the controls, then humanised. Pure: the same arguments always give the same bar.
+        nextSectionName is the label of the following section on a transition bar, else empty. */
+    static BarPattern generatePattern (const SongSegment& segment,
+                                       int bar,
+                                       bool transitionBar,
+                                       const DrumFeelProfile& profile,
+                                       const juce::String& variant,
+                                       const juce::String& nextSectionName,
+                                       const EngineControls& controls,
+                                       const PhraseInfo& phrase);
+
     //==============================================================================
     // Arrangement generation (ArrangementGeneration.cpp)
 
+    /** The feel of a style text from the editor, in any case and with any surrounding
+        blanks; an unknown text plays the "edm" feel. */
+    static DrumFeelProfile feelProfileForStyle (const juce::String& styleText);
+
+    /** The whole drum arrangement of a song structure: every bar generated in order, then
+        the section memory and transition passes, then the summary. Deterministic. */
+    static DrumArrangement generate (std::vector<SongSegment> segments,
+                                     const juce::String& style,
+                                     const EngineControls& controls,
+                                     const MusicalContext& context);
+
     //==============================================================================
     // Transition and fill passes (TransitionPasses.cpp)
+    // generate runs them in this order, each over all bars in bar order.
+
+    /** Clears the fill from the bar before a break or outro, leaving at most one snare at step 14. */
+    static void applyTransitionCleanup (std::vector<GeneratedBar>& bars);
+
+    /** Keeps fills to phrase ends and under a running load, so heavy fills never crowd together. */
+    static void applyFillBudget (std::vector<GeneratedBar>& bars);
+
+    /** Opens a gap in the second half of a build's last bar before a much louder drop. */
+    static void applyBuildDropOut (std::vector<GeneratedBar>& bars);
+
+    /** Makes a loud section after a break come back with a kick and a groove. */
+    static void applyDropReEntry (std::vector<GeneratedBar>& bars);
+
+    /** Keeps crashes for strong section starts and spaces the others at least eight bars apart. */
+    static void applyCrashSpacing (std::vector<GeneratedBar>& bars);
 
     //==============================================================================
     // Decision preview pass (DecisionPreview.cpp)
@@ -103,6 +151,9 @@ public:
 
     //==============================================================================
     // Arrangement intelligence (ArrangementIntelligence.cpp)
+
+    /** The plain-language summary of an arrangement: section chain, transitions, repetition, confidence. */
+    static ArrangementIntelligence buildArrangementIntelligence (const DrumArrangement& arrangement);
 
     //==============================================================================
 };
