@@ -1,0 +1,75 @@
+#include "CaptureFileReader.h"
+
+namespace korvane::drums
+{
+namespace
+{
+    // A header can declare anything. Beyond these bounds no real audio file
+    // lies, and trusting them would let a few corrupt bytes ask the analysis
+    // for hours of work or gigabytes of bars.
+    constexpr double kMinSampleRate = 1000.0;
+    constexpr double kMaxSampleRate = 768000.0;
+    constexpr double kMaxSeconds = 3600.0; // twelve times the longest capture
+
+    std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, const juce::File& file)
+    {
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return nullptr;
+
+        // The reader takes the stream; a failed attempt deletes it.
+        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
+    }
+
+    /** Sample frames an uncompressed file can hold, or the declared length for
+        compressed formats. A truncated WAV or AIFF (or one whose writer never
+        patched its header) declares more than it has, and the reader would
+        pad the difference with silence. */
+    juce::int64 framesTheFileCanHold (const juce::AudioFormat& format, const juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const bool uncompressed = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
+                                  || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
+        if (! uncompressed)
+            return reader.lengthInSamples;
+
+        const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader.numChannels) * juce::jmax (1u, reader.bitsPerSample / 8u);
+        return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
+    }
+} // namespace
+
+CaptureFileReader CaptureFileReader::open (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+
+    CaptureFileReader opened;
+
+    for (int i = 0; i < formats.getNumKnownFormats() && opened.reader == nullptr; ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+
+        if (auto reader = createReader (*format, file))
+        {
+            opened.lengthInSamples = framesTheFileCanHold (*format, *reader, file);
+            opened.reader = std::move (reader);
+        }
+    }
+
+    if (opened.reader != nullptr)
+    {
+        const double rate = opened.reader->sampleRate;
+        const bool plausible = opened.lengthInSamples > 0
+                               && rate >= kMinSampleRate && rate <= kMaxSampleRate
+                               && (double) opened.lengthInSamples / rate <= kMaxSeconds;
+        if (! plausible)
+            return {};
+    }
+
+    return opened;
+}
+} // namespace korvane::drums
