@@ -21,19 +21,24 @@ namespace
         return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
     }
 
-    /** Sample frames an uncompressed file can hold, or the declared length for
-        compressed formats. A truncated WAV or AIFF (or one whose writer never
-        patched its header) declares more than it has, and the reader would
-        pad the difference with silence. */
+    /** Sample frames an uncompressed file can hold at most, or the declared
+        length for compressed formats. A truncated WAV or AIFF (or one whose
+        writer never patched its header) declares more than it has, and the
+        reader would pad the difference with silence. The bound counts the
+        smallest header of the format; extra chunks before the samples can
+        only make it generous. */
     juce::int64 framesTheFileCanHold (const juce::AudioFormat& format, const juce::AudioFormatReader& reader, const juce::File& file)
     {
-        const bool uncompressed = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
-                                  || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
-        if (! uncompressed)
+        juce::int64 smallestHeader = 0;
+        if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+            smallestHeader = 44;
+        else if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
+            smallestHeader = 54;
+        else
             return reader.lengthInSamples;
 
         const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader.numChannels) * juce::jmax (1u, reader.bitsPerSample / 8u);
-        return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
+        return juce::jmin (reader.lengthInSamples, juce::jmax ((juce::int64) 0, file.getSize() - smallestHeader) / bytesPerFrame);
     }
 } // namespace
 
