@@ -2,9 +2,14 @@
 
 namespace korvane::drums
 {
+juce::String tidySectionLabel (const juce::String& label)
+{
+    return label.trim().toLowerCase().replace ("_", "-").replace (" ", "-");
+}
+
 juce::String normalizeSectionLabel (const juce::String& label)
 {
-    auto text = label.trim().toLowerCase().replace ("_", "-").replace (" ", "-");
+    const auto text = tidySectionLabel (label);
 
     if (text == "pre-chorus" || text == "prechorus")
         return "build";

@@ -89,6 +89,9 @@ struct PhraseInfo
     bool phraseEnd = false;
 };
 
+/** The first step of reading any section label: trimmed, lower case, "_" and " " as "-". */
+juce::String tidySectionLabel (const juce::String& label);
+
 /** The one section-label normalisation of the engine ("Pre_Chorus" -> "build", "" -> "verse"). */
 juce::String normalizeSectionLabel (const juce::String& label);
 

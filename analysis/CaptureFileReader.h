@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace korvane::drums
+{
+/** An opened capture file: the reader and the number of sample frames the
+    analysis may trust it to deliver. */
+struct CaptureFileReader
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 lengthInSamples = 0;
+
+    /** Opens the file with the first of the WAV, AIFF, FLAC and Ogg Vorbis
+        formats that claims its suffix. The reader is empty when no format can
+        read it or when it reports no samples, no sample rate, or figures no
+        real capture has (see the .cpp). */
+    static CaptureFileReader open (const juce::File& file);
+};
+} // namespace korvane::drums
