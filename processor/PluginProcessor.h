@@ -174,7 +174,6 @@ private:
     void addSpectrogramSamples (const float* const* source, int numSourceChannels, int numSamples) noexcept;
     void writeSpectrogramColumn() noexcept;
     void updateSpectrogramBandBins() noexcept;
-    bool writeMonoCapture (juce::OutputStream& stream, int64_t numSamples);
     juce::String tempoLine() const;
 
     /** Hands a capture that ended on the audio thread to the message thread (see ProcessorCapture.cpp). */

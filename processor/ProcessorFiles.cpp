@@ -7,6 +7,7 @@
 namespace
 {
 constexpr juce::int64 kLogSizeLimit = 1048576;
+constexpr int kWavSliceSamples = 1 << 16;
 
 /** A 16-bit PCM WAV writer that owns `stream` on success; on failure the stream stays with the caller. */
 std::unique_ptr<juce::AudioFormatWriter> createWavWriter (std::unique_ptr<juce::OutputStream>& stream,
@@ -66,20 +67,28 @@ bool KorvaneBeatloomAudioProcessor::writeTempWavFile (const juce::File& target)
     auto* fileStream = privateStream.get();
     std::unique_ptr<juce::OutputStream> stream (std::move (privateStream));
 
-    juce::AudioBuffer<float> mono (1, numSamples);
-    mono.clear();
-    const float gain = 1.0f / (float) captureChannels;
-
-    for (int c = 0; c < captureChannels; ++c)
-        mono.addFrom (0, 0, captureBuffer, c, 0, numSamples, gain);
-
     auto writer = createWavWriter (stream, currentSampleRate, 1);
 
     if (writer == nullptr)
         return false;
 
-    if (! writer->writeFromAudioSampleBuffer (mono, 0, numSamples))
-        return false;
+    // The mono mix is made and written a slice at a time: the same samples as one buffer of
+    // the whole capture, without allocating and touching another five minutes of floats.
+    const int sliceLength = juce::jmin (numSamples, kWavSliceSamples);
+    juce::AudioBuffer<float> mono (1, sliceLength);
+    const float gain = 1.0f / (float) captureChannels;
+
+    for (int start = 0; start < numSamples; start += sliceLength)
+    {
+        const int n = juce::jmin (sliceLength, numSamples - start);
+        mono.clear();
+
+        for (int c = 0; c < captureChannels; ++c)
+            mono.addFrom (0, 0, captureBuffer, c, start, n, gain);
+
+        if (! writer->writeFromAudioSampleBuffer (mono, 0, n))
+            return false;
+    }
 
     fileStream->flush();
 
