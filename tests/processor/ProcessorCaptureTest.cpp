@@ -453,13 +453,22 @@ TEST (ProcessorCapture, AudioThreadEndsAreHandedToTheMessageThread)
 TEST (ProcessorCapture, ArmingAndCancellingWhileTheAudioThreadRunsIsSafe)
 {
     ScopedTestFolders folders;
-    TestHost host (22050.0);
-    std::atomic<bool> running { true };
+    TestHost host (22050.0, 8192);
+    juce::AudioBuffer<float> block (2, 8192);
 
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8192; ++i)
+            block.setSample (c, i, 0.2f * std::sin (0.01f * (float) i));
+
+    // The audio thread is almost always inside a block, so the capture buffer is released
+    // while a block may be writing into it unless the reset waits for that block.
+    std::atomic<bool> running { true };
     std::thread audio ([&]
                        {
+        juce::MidiBuffer midi;
+
         while (running)
-            host.process (256, [] (int, int i) { return 0.2f * (float) std::sin (0.01 * i); }); });
+            host.processor.processBlock (block, midi); });
 
     for (int round = 0; round < 15; ++round)
     {
