@@ -83,8 +83,8 @@ const juce::String KorvaneBeatloomAudioProcessor::getProgramName (int) { return 
 
 void KorvaneBeatloomAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// Settings are not saved with the host project yet: the controls they would carry have no
-// editor of their own so far, and a restore must not disturb a capture in the meantime.
+// Nothing of the user's is kept with the host project yet: the drum settings become editable
+// state together with their controls.
 void KorvaneBeatloomAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 
 void KorvaneBeatloomAudioProcessor::setStateInformation (const void*, int) {}
