@@ -1,26 +1,251 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "analysis/SongModel.h"
 
-class KorvaneBeatloomAudioProcessor : public juce::AudioProcessor
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#ifndef GROOVESMITH_VERSION
+#define GROOVESMITH_VERSION "2.0.0"
+#endif
+
+class KorvaneBeatloomAudioProcessor : public juce::AudioProcessor,
+                                      public juce::AsyncUpdater
 {
 public:
-    KorvaneBeatloomAudioProcessor();
+    //==============================================================================
+    /** The six drum behaviour controls, 0..10 with 5 neutral; stored unchanged, clamped where read. */
+    struct DspControls
+    {
+        float breakSensitivity = 5.0f;
+        float buildSensitivity = 5.0f;
+        float dropSensitivity = 5.0f;
+        float creativity = 5.0f;
+        float stability = 5.0f;
+        float fillFrequency = 5.0f;
+    };
 
-    const juce::String getName() const override { return "Groovesmith"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** Tempo and metre known when a capture finished. */
+    struct HostMusicalContext
+    {
+        bool hasTempo = false;
+        double bpm = 0.0;
+        bool hasTimeSignature = false;
+        int32_t numerator = 0;
+        int32_t denominator = 0;
+    };
+
+    /** What the host's play head answered; all zero when it gave nothing. */
+    struct HostTransportState
+    {
+        bool hostAvailable = false;
+        bool isPlaying = false;
+        bool hasTempo = false;
+        double bpm = 0.0;
+        bool hasTimeSignature = false;
+        int32_t numerator = 0;
+        int32_t denominator = 0;
+    };
+
+    /** One of the control preset slots A, B and C. */
+    struct ControlPresetSlot
+    {
+        bool hasValue = false;
+        juce::String style { "edm" };
+        DspControls controls;
+    };
+
+    /** The job state machine; the numeric values are stored in `jobState`. */
+    enum class JobState : int32_t
+    {
+        Idle = 0,
+        Armed = 1,
+        Listening = 2,
+        Analyzing = 3,
+        Queued = 4,
+        Generating = 5,
+        Ready = 6,
+        Failed = 7
+    };
+
+    /** A complete copy of everything the editor shows, taken at once. */
+    struct StatusSnapshot
+    {
+        JobState state = JobState::Idle;
+        juce::String statusText;
+        juce::String style;
+        juce::String captureWavPath;
+        juce::String midiPath;
+        double capturedSeconds = 0.0;
+        float inputLevel = 0.0f;
+        bool hasSpectrogram = false;
+        bool midiAvailable = false;
+        bool midiReady = false;
+        juce::String tempoText;
+        double maxCaptureSeconds = 0.0;
+        korvane::drums::EngineMode engineMode = korvane::drums::EngineMode::Preview;
+        korvane::drums::ArrangementIntelligence arrangementIntelligence;
+    };
+
+    /** The kept spectrogram columns, oldest first: column j, band k at j * binCount + k. */
+    struct SpectrogramCopy
+    {
+        std::vector<float> columns;
+        int32_t columnCount = 0;
+        int32_t binCount = 0;
+    };
+
+    static constexpr const char* kPluginVersion = GROOVESMITH_VERSION;
+    static constexpr double kMaxCaptureSeconds = 300.0;
+    static constexpr int kCaptureChannels = 2;
+    static constexpr float kAudibleThreshold = 0.0005f;
+    static constexpr float kLevelDecay = 0.82f;
+    static constexpr int64_t kStallMilliseconds = 1799;
+    static constexpr int kFftOrder = 11;
+    static constexpr int kFftSize = 1 << kFftOrder;
+    static constexpr int kSpectrogramBands = 72;
+    static constexpr int kSpectrogramColumns = 240;
+
+    //==============================================================================
+    KorvaneBeatloomAudioProcessor();
+    ~KorvaneBeatloomAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    bool supportsDoublePrecisionProcessing() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void numChannelsChanged() override;
+    void numBusesChanged() override;
+    void processorLayoutsChanged() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    /** "Version 2.0.0", with a blank and the build suffix only when one is defined. */
+    static juce::String pluginVersionText();
+    static juce::String defaultStatusText (JobState state);
+
+    HostTransportState getHostTransportState() const;
+
+    void setStatus (JobState state, const juce::String& text);
+    StatusSnapshot getStatusSnapshot() const;
+
+    void resetTransientCaptureSession (bool deleteCaptureWav);
+    void beginCapture (const juce::String& style, const DspControls& newControls);
+    void requestCaptureStop();
+    void finishCapture();
+    void checkCaptureStall();
+    SpectrogramCopy copySpectrogram() const;
+
+    juce::File makeTempFile (const juce::String& extension) const;
+    bool writeTempWavFile (const juce::File& target);
+    static void appendLog (const juce::String& message);
+
+    void cancelEngineJob();
+
+private:
+    JobState loadJobState() const noexcept;
+    bool latchCaptureEnd();
+    void endCaptureOnAudioThread() noexcept;
+    void waitForAudioThreadToLeaveCapture() const noexcept;
+    void addSpectrogramSamples (const float* const* source, int numSourceChannels, int numSamples) noexcept;
+    void writeSpectrogramColumn() noexcept;
+    void updateSpectrogramBandBins() noexcept;
+    juce::String tempoLine() const;
+
+    /** Hands a capture that ended on the audio thread to the message thread (see ProcessorCapture.cpp). */
+    struct CaptureHandOver : private juce::Timer
+    {
+        explicit CaptureHandOver (KorvaneBeatloomAudioProcessor& ownerToUse) : owner (ownerToUse) {}
+        ~CaptureHandOver() override { stopTimer(); }
+        void start() { startTimer (20); }
+        void stop() { stopTimer(); }
+        void timerCallback() override;
+        KorvaneBeatloomAudioProcessor& owner;
+    };
+
+    friend struct ProcessorTestAccess;
+
+    //==============================================================================
+    std::atomic<int32_t> jobState { 0 };
+    std::atomic<int32_t> captureStopLatch { 0 };
+    std::atomic<int64_t> capturedSamples { 0 };
+    int64_t captureCapacitySamples = 0;
+    std::atomic<int64_t> silentSamples { 0 };
+    std::atomic<int64_t> lastCaptureBlockMs { 0 };
+    std::atomic<bool> hostHasPlayed { false };
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<int32_t> hostTimeSigNumerator { 0 };
+    std::atomic<int32_t> hostTimeSigDenominator { 0 };
+    double currentSampleRate = 44100.0;
+    int32_t captureChannels = 0;
+    juce::AudioBuffer<float> captureBuffer;
+
+public:
+    // The editor edits the settings below, always while holding stateLock.
+    juce::CriticalSection stateLock;
+    juce::String selectedStyle { "edm" };
+    DspControls controls;
+
+private:
+    HostMusicalContext captureMusicalContext;
+
+public:
+    korvane::drums::EngineMode engineMode = korvane::drums::EngineMode::Preview;
+    std::array<ControlPresetSlot, 3> controlPresets;
+    int32_t activeControlPresetSlot = 0;
+
+private:
+    juce::String statusText;
+    juce::File lastCaptureWavFile;
+    juce::File lastMidiFile;
+    juce::File dragCopyFile;
+    korvane::drums::ArrangementIntelligence arrangementIntelligence;
+    juce::CriticalSection spectrogramLock;
+    std::array<std::array<float, kSpectrogramBands>, kSpectrogramColumns> spectrogramColumns {};
+    int32_t spectrogramColumnCount = 0;
+    juce::dsp::FFT fft { kFftOrder };
+    std::array<float, kFftSize> fftFifo {};
+    std::array<float, 2 * kFftSize> fftData {};
+    int32_t fftFifoIndex = 0;
+    std::atomic<bool> jobCancelRequested { false };
+    std::thread engineJobThread;
+
+    // Precomputed from the spectrogram rules so the audio thread only multiplies and looks up.
+    std::array<float, kFftSize> spectrogramWindow {};
+    std::array<int32_t, kSpectrogramBands> spectrogramBandBins {};
+
+    // Audio blocks currently inside the capture path; the message thread waits for zero
+    // before it releases or reads the capture buffer.
+    mutable std::atomic<int32_t> captureBlocksInFlight { 0 };
+    // Set by the audio thread when it ended a capture: posting a message from there would
+    // allocate, so the hand-over timer delivers it on the message thread instead.
+    std::atomic<bool> captureEndPending { false };
+    CaptureHandOver captureHandOver { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneBeatloomAudioProcessor)
 };

@@ -1,0 +1,438 @@
+#include "PluginProcessor.h"
+
+#include "analysis/EngineMath.h"
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+using JobState = KorvaneBeatloomAudioProcessor::JobState;
+
+/** Read pointers to the channels of one input bus inside the host's block; never more than the block holds. */
+struct SourceChannels
+{
+    std::array<const float*, 8> data {};
+    int count = 0;
+};
+
+SourceChannels inputBusChannels (const juce::AudioProcessor& processor,
+                                 const juce::AudioBuffer<float>& buffer,
+                                 int busIndex) noexcept
+{
+    SourceChannels source;
+    const int first = processor.getChannelIndexInProcessBlockBuffer (true, busIndex, 0);
+    const int count = processor.getChannelCountOfBus (true, busIndex);
+
+    for (int c = 0; c < count && source.count < (int) source.data.size(); ++c)
+        if (first + c >= 0 && first + c < buffer.getNumChannels())
+            source.data[(size_t) source.count++] = buffer.getReadPointer (first + c);
+
+    return source;
+}
+
+// NaN never wins a comparison, so it cannot raise the peak; an infinity does.
+float peakMagnitude (const SourceChannels& source, int numSamples) noexcept
+{
+    float peak = 0.0f;
+
+    if (numSamples <= 0)
+        return peak;
+
+    for (int c = 0; c < source.count; ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (source.data[(size_t) c], numSamples);
+        peak = juce::jmax (peak, juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd())));
+    }
+
+    return peak;
+}
+
+bool isCapturing (JobState state) noexcept
+{
+    return state == JobState::Armed || state == JobState::Listening;
+}
+} // namespace
+
+//==============================================================================
+void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (isNonRealtime())
+        return;
+
+    captureBlocksInFlight.fetch_add (1);
+    const juce::ScopeGuard leaveCapture { [this]
+                                          { captureBlocksInFlight.fetch_sub (1); } };
+
+    const auto state = loadJobState();
+
+    if (! isCapturing (state))
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const auto host = getHostTransportState();
+
+    if (host.hasTempo && std::isfinite (host.bpm) && host.bpm > 0.0)
+        hostBpm.store (host.bpm);
+
+    if (host.hasTimeSignature && host.numerator > 0 && host.denominator > 0)
+    {
+        hostTimeSigNumerator.store (host.numerator);
+        hostTimeSigDenominator.store (host.denominator);
+    }
+
+    if (host.isPlaying)
+        hostHasPlayed.store (true);
+
+    SourceChannels source;
+
+    if (getBusCount (true) >= 2 && getBus (true, 1)->isEnabled())
+    {
+        const auto sidechain = inputBusChannels (*this, buffer, 1);
+
+        if (peakMagnitude (sidechain, numSamples) > kAudibleThreshold)
+            source = sidechain;
+    }
+
+    if (source.count == 0 && getBusCount (true) >= 1)
+        source = inputBusChannels (*this, buffer, 0);
+
+    const float peak = peakMagnitude (source, numSamples);
+    inputLevel.store (juce::jlimit (0.0f, 1.0f, juce::jmax (inputLevel.load() * kLevelDecay, peak)));
+
+    if (state == JobState::Armed)
+    {
+        const bool audible = peak > kAudibleThreshold;
+
+        if (! (audible && (! host.hostAvailable || host.isPlaying)))
+            return;
+
+        // The status text of an armed capture is already empty. Only a capture that is still
+        // armed may start: a reset on the message thread must not be overwritten.
+        auto expected = (int32_t) JobState::Armed;
+
+        if (! jobState.compare_exchange_strong (expected, (int32_t) JobState::Listening))
+            return;
+    }
+
+    const int64_t captured = capturedSamples.load();
+
+    if (captured < captureCapacitySamples && captureChannels > 0 && source.count > 0 && numSamples > 0)
+    {
+        const int n = (int) juce::jmin ((int64_t) numSamples, captureCapacitySamples - captured);
+
+        for (int j = 0; j < juce::jmin (captureChannels, captureBuffer.getNumChannels()); ++j)
+        {
+            const float* from = source.data[(size_t) juce::jmin (j, source.count - 1)];
+            juce::FloatVectorOperations::copy (captureBuffer.getWritePointer (j, (int) captured), from, n);
+        }
+
+        capturedSamples.store (captured + n);
+    }
+
+    if (source.count > 0 && numSamples > 0)
+        addSpectrogramSamples (source.data.data(), source.count, numSamples);
+
+    lastCaptureBlockMs.store (juce::Time::currentTimeMillis());
+
+    if (peak > kAudibleThreshold)
+        silentSamples.store (0);
+    else
+        silentSamples.fetch_add (numSamples);
+
+    const auto shortest = (int64_t) (currentSampleRate * 0.25);
+    const auto longestSilence = (int64_t) (currentSampleRate * 6.0);
+    const int64_t capturedNow = capturedSamples.load();
+    const bool full = capturedNow >= captureCapacitySamples;
+    bool ends = full;
+
+    if (capturedNow >= shortest)
+        ends = ends || silentSamples.load() >= longestSilence
+               || (hostHasPlayed.load() && host.hostAvailable && ! host.isPlaying);
+
+    if (ends)
+        endCaptureOnAudioThread();
+}
+
+//==============================================================================
+void KorvaneBeatloomAudioProcessor::addSpectrogramSamples (const float* const* source,
+                                                           int numSourceChannels,
+                                                           int numSamples) noexcept
+{
+    for (int position = 0; position < numSamples;)
+    {
+        const int todo = juce::jmin (numSamples - position, kFftSize - fftFifoIndex);
+        float* mono = fftFifo.data() + fftFifoIndex;
+
+        juce::FloatVectorOperations::copy (mono, source[0] + position, todo);
+
+        for (int c = 1; c < numSourceChannels; ++c)
+            juce::FloatVectorOperations::add (mono, source[c] + position, todo);
+
+        // Halving is exact, so the vector multiply equals the division the mix is defined by.
+        if (numSourceChannels == 2)
+            juce::FloatVectorOperations::multiply (mono, 0.5f, todo);
+        else if (numSourceChannels > 2)
+            for (int i = 0; i < todo; ++i)
+                mono[i] = mono[i] / (float) numSourceChannels;
+
+        position += todo;
+        fftFifoIndex += todo;
+
+        if (fftFifoIndex == kFftSize)
+        {
+            writeSpectrogramColumn();
+            fftFifoIndex = 0;
+        }
+    }
+}
+
+void KorvaneBeatloomAudioProcessor::updateSpectrogramBandBins() noexcept
+{
+    const float sampleRate = (float) juce::jmax (currentSampleRate, 1.0);
+    const float top = juce::jmin (0.48f * sampleRate, 16000.0f);
+    const float lowest = std::log (20.0f);
+    const float span = std::log (top) - lowest;
+
+    for (int band = 0; band < kSpectrogramBands; ++band)
+    {
+        const float frequency = std::exp (lowest + ((float) band / 71.0f) * span);
+        const int bin = korvane::drums::roundHalfAway (frequency * 2048.0f / sampleRate);
+        spectrogramBandBins[(size_t) band] = juce::jlimit (1, 1023, bin);
+    }
+}
+
+void KorvaneBeatloomAudioProcessor::writeSpectrogramColumn() noexcept
+{
+    fftData.fill (0.0f);
+    juce::FloatVectorOperations::multiply (fftData.data() + 1, spectrogramWindow.data() + 1, fftFifo.data() + 1, kFftSize - 1);
+
+    // Only 72 bins are read, so only their magnitudes are taken (std::abs, exactly as the
+    // frequency-only transform computes them) instead of all 1025.
+    fft.performRealOnlyForwardTransform (fftData.data(), true);
+
+    std::array<float, kSpectrogramBands> column;
+
+    for (int band = 0; band < kSpectrogramBands; ++band)
+    {
+        const auto bin = (size_t) spectrogramBandBins[(size_t) band];
+        const float magnitude = std::abs (std::complex<float> (fftData[2 * bin], fftData[2 * bin + 1]));
+        column[(size_t) band] = korvane::drums::clamp01 (std::log10 (1.0f + magnitude * (1.0f / 2048.0f) * 80.0f));
+    }
+
+    const juce::ScopedLock lock (spectrogramLock);
+
+    if (spectrogramColumnCount >= kSpectrogramColumns)
+    {
+        std::move (spectrogramColumns.begin() + 1, spectrogramColumns.end(), spectrogramColumns.begin());
+        spectrogramColumns.back() = column;
+    }
+    else
+    {
+        spectrogramColumns[(size_t) spectrogramColumnCount++] = column;
+    }
+}
+
+KorvaneBeatloomAudioProcessor::SpectrogramCopy KorvaneBeatloomAudioProcessor::copySpectrogram() const
+{
+    SpectrogramCopy copy;
+    copy.binCount = kSpectrogramBands;
+    copy.columns.reserve ((size_t) (kSpectrogramColumns * kSpectrogramBands));
+
+    const juce::ScopedLock lock (spectrogramLock);
+    copy.columnCount = spectrogramColumnCount;
+
+    for (int j = 0; j < spectrogramColumnCount; ++j)
+        copy.columns.insert (copy.columns.end(), spectrogramColumns[(size_t) j].begin(), spectrogramColumns[(size_t) j].end());
+
+    return copy;
+}
+
+//==============================================================================
+bool KorvaneBeatloomAudioProcessor::latchCaptureEnd()
+{
+    auto expected = 0;
+
+    if (! captureStopLatch.compare_exchange_strong (expected, 1))
+        return false;
+
+    setStatus (JobState::Analyzing, {});
+    return true;
+}
+
+void KorvaneBeatloomAudioProcessor::finishCapture()
+{
+    if (latchCaptureEnd())
+        triggerAsyncUpdate();
+}
+
+void KorvaneBeatloomAudioProcessor::endCaptureOnAudioThread() noexcept
+{
+    if (latchCaptureEnd())
+        captureEndPending.store (true);
+}
+
+// JUCE posts an update message into a growing queue on Linux, which allocates; the audio
+// thread therefore only raises a flag and this timer, on the message thread, delivers it.
+void KorvaneBeatloomAudioProcessor::CaptureHandOver::timerCallback()
+{
+    if (owner.captureEndPending.exchange (false))
+        owner.handleAsyncUpdate();
+
+    const auto state = owner.loadJobState();
+
+    if (! isCapturing (state) && state != JobState::Analyzing)
+        stopTimer();
+}
+
+void KorvaneBeatloomAudioProcessor::waitForAudioThreadToLeaveCapture() const noexcept
+{
+    while (captureBlocksInFlight.load() != 0)
+        std::this_thread::yield();
+}
+
+void KorvaneBeatloomAudioProcessor::checkCaptureStall()
+{
+    if (loadJobState() != JobState::Listening)
+        return;
+
+    const auto last = lastCaptureBlockMs.load();
+
+    if (capturedSamples.load() >= (int64_t) (currentSampleRate * 0.25) && last > 0
+        && juce::Time::currentTimeMillis() - last > kStallMilliseconds)
+        finishCapture();
+}
+
+void KorvaneBeatloomAudioProcessor::requestCaptureStop()
+{
+    if (! isCapturing (loadJobState()))
+        return;
+
+    const int64_t captured = capturedSamples.load();
+
+    if (captured < (int64_t) (currentSampleRate * 0.25))
+    {
+        cancelEngineJob();
+        setStatus (JobState::Failed,
+                   captured == 0 ? "No audio detected. Press Play in your DAW, then scan again."
+                                 : "Capture was too short. Play a little longer, then scan again.");
+        return;
+    }
+
+    finishCapture();
+}
+
+void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, const DspControls& newControls)
+{
+    if (isNonRealtime())
+    {
+        setStatus (JobState::Failed, "Capture is disabled during offline export.");
+        return;
+    }
+
+    cancelEngineJob();
+
+    const auto host = getHostTransportState();
+
+    if (host.hasTempo && std::isfinite (host.bpm) && host.bpm > 0.0)
+        hostBpm.store (host.bpm);
+
+    if (host.hasTimeSignature && host.numerator > 0 && host.denominator > 0)
+    {
+        hostTimeSigNumerator.store (host.numerator);
+        hostTimeSigDenominator.store (host.denominator);
+    }
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        selectedStyle = style.isEmpty() ? juce::String ("edm") : style;
+        controls = newControls;
+        arrangementIntelligence = {};
+        captureChannels = kCaptureChannels;
+        captureCapacitySamples = (int64_t) std::ceil (kMaxCaptureSeconds * currentSampleRate);
+
+        // Zeroing every page here also keeps first-touch page faults off the audio thread.
+        try
+        {
+            captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples);
+        }
+        catch (const std::bad_alloc&)
+        {
+            captureBuffer.setSize (0, 0);
+            captureChannels = 0;
+            captureCapacitySamples = 0;
+        }
+
+        for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clear (captureBuffer.getWritePointer (c), captureBuffer.getNumSamples());
+    }
+
+    if (captureChannels == 0)
+    {
+        // Five minutes at a high sample rate are several hundred megabytes; a host short of
+        // memory gets a failed scan rather than an exception in the click handler.
+        setStatus (JobState::Failed, {});
+        return;
+    }
+
+    setStatus (JobState::Armed, {});
+    captureHandOver.start();
+}
+
+void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCaptureWav)
+{
+    // Stop the capture before anything is torn down: no stop path may end it any more, and
+    // once the audio block in flight has left, nothing writes into the buffer released below.
+    // That block may still have ended the capture, so the state is set again afterwards.
+    captureStopLatch.store (1);
+    jobState.store ((int32_t) JobState::Idle);
+    waitForAudioThreadToLeaveCapture();
+    captureEndPending.store (false);
+
+    setStatus (JobState::Idle, {});
+    captureStopLatch.store (0);
+    hostHasPlayed.store (false);
+    capturedSamples.store (0);
+    captureCapacitySamples = 0;
+    silentSamples.store (0);
+    lastCaptureBlockMs.store (0);
+    inputLevel.store (0.0f);
+    hostBpm.store (0.0);
+    hostTimeSigNumerator.store (0);
+    hostTimeSigDenominator.store (0);
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        captureBuffer.setSize (0, 0);
+        captureChannels = 0;
+        captureMusicalContext = {};
+        arrangementIntelligence = {};
+        statusText = {};
+
+        for (auto* file : { &lastMidiFile, &dragCopyFile })
+        {
+            file->deleteFile();
+            *file = juce::File();
+        }
+
+        if (deleteCaptureWav)
+        {
+            lastCaptureWavFile.deleteFile();
+            lastCaptureWavFile = juce::File();
+        }
+    }
+
+    {
+        const juce::ScopedLock lock (spectrogramLock);
+
+        for (auto& column : spectrogramColumns)
+            column.fill (0.0f);
+
+        spectrogramColumnCount = 0;
+    }
+
+    fftFifo.fill (0.0f);
+    fftData.fill (0.0f);
+    fftFifoIndex = 0;
+}
