@@ -6,10 +6,13 @@ file(GLOB processor_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/editor/*.cpp)
 list(FILTER processor_sources EXCLUDE REGEX "/PluginEntry\\.cpp$")
 
+# FFTW runs the live spectrogram's transform (processor/SpectrumTransform).
+pkg_check_modules(FFTW REQUIRED IMPORTED_TARGET fftw3f)
+
 add_library(groovesmith_processor STATIC ${processor_sources})
 target_include_directories(groovesmith_processor PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(groovesmith_processor PRIVATE -Wall -Wextra)
-target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine)
+target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine PRIVATE PkgConfig::FFTW)
 target_compile_definitions(groovesmith_processor PUBLIC
     GROOVESMITH_VERSION="${PROJECT_VERSION}")
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "SpectrumTransform.h"
 #include "analysis/SongModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -228,7 +228,8 @@ private:
     juce::CriticalSection spectrogramLock;
     std::array<std::array<float, kSpectrogramBands>, kSpectrogramColumns> spectrogramColumns {};
     int32_t spectrogramColumnCount = 0;
-    juce::dsp::FFT fft { kFftOrder };
+    int32_t spectrogramOldestColumn = 0; // ring position of column 0 once all 240 are in use
+    SpectrumTransform fft { kFftOrder };
     std::array<float, kFftSize> fftFifo {};
     std::array<float, 2 * kFftSize> fftData {};
     int32_t fftFifoIndex = 0;

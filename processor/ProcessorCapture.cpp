@@ -3,7 +3,6 @@
 #include "analysis/EngineMath.h"
 
 #include <cmath>
-#include <complex>
 
 namespace
 {
@@ -208,25 +207,28 @@ void KorvaneBeatloomAudioProcessor::writeSpectrogramColumn() noexcept
     fftData.fill (0.0f);
     juce::FloatVectorOperations::multiply (fftData.data() + 1, spectrogramWindow.data() + 1, fftFifo.data() + 1, kFftSize - 1);
 
-    // Only 72 bins are read, so only their magnitudes are taken (std::abs, exactly as the
-    // frequency-only transform computes them) instead of all 1025.
-    fft.performRealOnlyForwardTransform (fftData.data(), true);
+    // Only 72 bins are read, so only their magnitudes are taken instead of all 1025.
+    fft.performRealOnlyForwardTransform (fftData.data());
 
     std::array<float, kSpectrogramBands> column;
 
     for (int band = 0; band < kSpectrogramBands; ++band)
     {
         const auto bin = (size_t) spectrogramBandBins[(size_t) band];
-        const float magnitude = std::abs (std::complex<float> (fftData[2 * bin], fftData[2 * bin + 1]));
+        const float re = fftData[2 * bin];
+        const float im = fftData[2 * bin + 1];
+        const float magnitude = std::sqrt (re * re + im * im);
         column[(size_t) band] = korvane::drums::clamp01 (std::log10 (1.0f + magnitude * (1.0f / 2048.0f) * 80.0f));
     }
 
     const juce::ScopedLock lock (spectrogramLock);
 
+    // The columns are kept as a ring: once all 240 are in use, the newest overwrites the
+    // oldest, which is the same as dropping the oldest and appending, without moving 69 KB.
     if (spectrogramColumnCount >= kSpectrogramColumns)
     {
-        std::move (spectrogramColumns.begin() + 1, spectrogramColumns.end(), spectrogramColumns.begin());
-        spectrogramColumns.back() = column;
+        spectrogramColumns[(size_t) spectrogramOldestColumn] = column;
+        spectrogramOldestColumn = (spectrogramOldestColumn + 1) % kSpectrogramColumns;
     }
     else
     {
@@ -244,7 +246,10 @@ KorvaneBeatloomAudioProcessor::SpectrogramCopy KorvaneBeatloomAudioProcessor::co
     copy.columnCount = spectrogramColumnCount;
 
     for (int j = 0; j < spectrogramColumnCount; ++j)
-        copy.columns.insert (copy.columns.end(), spectrogramColumns[(size_t) j].begin(), spectrogramColumns[(size_t) j].end());
+    {
+        const auto& column = spectrogramColumns[(size_t) ((spectrogramOldestColumn + j) % kSpectrogramColumns)];
+        copy.columns.insert (copy.columns.end(), column.begin(), column.end());
+    }
 
     return copy;
 }
@@ -430,6 +435,7 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
             column.fill (0.0f);
 
         spectrogramColumnCount = 0;
+        spectrogramOldestColumn = 0;
     }
 
     fftFifo.fill (0.0f);
