@@ -136,16 +136,17 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
 {
     const auto channelSet = fileChannels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
     auto layout = processor.getBusesLayout();
-    layout.getMainInputChannelSet() = channelSet;
-    layout.getMainOutputChannelSet() = channelSet;
+    layout.inputBuses.getReference (0) = channelSet;
+    layout.outputBuses.getReference (0) = channelSet;
 
-    if (! processor.setBusesLayout (layout))
+    if (! processor.setBusesLayout (layout) || processor.getMainBusNumInputChannels() != channelSet.size())
         return "the plug-in refused a " + channelSet.getDescription().toLowerCase() + " track";
 
     processor.setRateAndBufferSizeDetails (sampleRate, kBlockSize);
     processor.prepareToPlay (sampleRate, kBlockSize);
 
-    block.setSize (channelSet.size(), kBlockSize);
+    // As a host: one buffer channel for each channel of the widest side, main input first.
+    block.setSize (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), kBlockSize);
     fileBlock.setSize (fileChannels, kBlockSize);
     return {};
 }

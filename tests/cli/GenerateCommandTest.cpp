@@ -93,7 +93,7 @@ TEST (GenerateCommand, OutputsThatCannotWorkAreRefusedBeforeAnySongRuns)
     struct Case
     {
         GenerateOptions options;
-        const char* expected;
+        juce::String expected;
     };
 
     const Case cases[] = {
@@ -114,7 +114,7 @@ TEST (GenerateCommand, OutputsThatCannotWorkAreRefusedBeforeAnySongRuns)
         std::vector<SongTargets> targets;
         const auto problem = GenerateCommand::planTargets (c.options, targets);
 
-        if (juce::String (c.expected).isEmpty())
+        if (c.expected.isEmpty())
             EXPECT_EQ (problem, "");
         else
             EXPECT_TRUE (problem.contains (c.expected)) << problem;
@@ -313,7 +313,7 @@ TEST (GenerateCommand, SongsThePluginCouldNotCaptureFailClearly)
         { "folder.wav", "it is a folder, not an audio file" },
         { "text.flac", "cannot read it as audio (WAV, AIFF, FLAC or Ogg Vorbis)" },
         { "empty.wav", "it holds no audio" },
-        { "silent.wav", "nothing audible in it" },
+        { "silent.wav", "nothing audible in it: every sample stays below the plug-in's threshold of -66 dBFS" },
         { "blip.wav", "too little audio: 0.12 s after the leading silence, and the plug-in needs at least 0.25 s" },
     };
 

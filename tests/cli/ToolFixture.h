@@ -98,8 +98,8 @@ inline HostResult playToProcessor (const juce::File& song, const HostPlay& play)
     TestHost host (reader->sampleRate, 512);
     const auto set = reader->numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     auto layout = host.processor.getBusesLayout();
-    layout.getMainInputChannelSet() = set;
-    layout.getMainOutputChannelSet() = set;
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
 
     if (! host.processor.setBusesLayout (layout))
         return {};
