@@ -47,6 +47,9 @@ namespace
         "song, named after it. In the JSON file bars count from 0 and a segment's end bar\n"
         "is the first bar after it.\n"
         "\n"
+        "Like the plug-in, the tool notes every step in the plug-in's diagnostics log:\n"
+        "Korvane/Groovesmith/korvane-groovesmith-vst.log in $XDG_CONFIG_HOME (~/.config).\n"
+        "\n"
         "Exit status: 0 when every song got its MIDI file, 1 when a song failed (the others\n"
         "still run), 2 for a bad command line.";
 
@@ -158,7 +161,7 @@ namespace
             options.style = styleForFeel (*raw.feel);
 
             if (options.style.isEmpty())
-                return "--feel: no feel is called " + quoted (*raw.feel) + "; choose one of " + feelList();
+                return "--feel: no feel is called " + quoted (*raw.feel) + "; choose one of " + feelList() + " (quote a name with a space: --feel \"CLEAN POP\")";
         }
 
         for (size_t i = 0; i < knobs().size(); ++i)
