@@ -31,7 +31,7 @@ namespace
         return std::round ((double) energy * 10000.0) / 10000.0;
     }
 
-    /** Label column, value, and the continuation lines indented under the value. */
+    /** One line: the label padded to its column, then the value; an empty label continues the line above. */
     void addLine (juce::String& text, const juce::String& label, const juce::String& value)
     {
         text << "  " << label.paddedRight (' ', 13) << value << "\n";

@@ -81,6 +81,15 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
+    // The plug-in sizes its capture buffer by the rate; a rate no host runs at (a broken or
+    // hostile header) would ask for more memory than any machine has.
+    if (reader->sampleRate > kHighestSampleRate)
+    {
+        played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is above the "
+                       + juce::String (juce::roundToInt (kHighestSampleRate)) + " Hz a host plays at";
+        return played;
+    }
+
     played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
 
     if (auto problem = prepare ((int) reader->numChannels, reader->sampleRate); problem.isNotEmpty())

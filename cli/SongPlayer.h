@@ -51,6 +51,8 @@ public:
     static constexpr int kBlockSize = 512;
     /** Far above what a five-minute capture takes, so only a stuck job runs into it. */
     static constexpr int kJobTimeoutSeconds = 120;
+    /** The highest rate hosts run at; files above it are refused. */
+    static constexpr double kHighestSampleRate = 384000.0;
 
     SongPlayer();
     ~SongPlayer();

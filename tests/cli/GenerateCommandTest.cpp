@@ -290,6 +290,11 @@ TEST (GenerateCommand, SongsThePluginCouldNotCaptureFailClearly)
     ASSERT_TRUE (root.getChildFile ("text.flac").replaceWithText ("fLaC but not really"));
     ASSERT_TRUE (writeWav (root.getChildFile ("empty.wav"), juce::AudioBuffer<float> (2, 0), 44100.0));
 
+    juce::AudioBuffer<float> tick (1, 1000);
+    tick.clear();
+    tick.setSample (0, 0, 0.5f);
+    ASSERT_TRUE (writeWav (root.getChildFile ("fast.wav"), tick, 1000000.0));
+
     juce::AudioBuffer<float> silence (1, 44100 * 8);
     silence.clear();
     ASSERT_TRUE (writeWav (root.getChildFile ("silent.wav"), silence, 44100.0));
@@ -313,6 +318,7 @@ TEST (GenerateCommand, SongsThePluginCouldNotCaptureFailClearly)
         { "folder.wav", "it is a folder, not an audio file" },
         { "text.flac", "cannot read it as audio (WAV, AIFF, FLAC or Ogg Vorbis)" },
         { "empty.wav", "it holds no audio" },
+        { "fast.wav", "its sample rate of 1000000 Hz is above the 384000 Hz a host plays at" },
         { "silent.wav", "nothing audible in it: every sample stays below the plug-in's threshold of -66 dBFS" },
         { "blip.wav", "too little audio: 0.12 s after the leading silence, and the plug-in needs at least 0.25 s" },
     };
