@@ -2,12 +2,14 @@
 
 #include "SpectrumTransform.h"
 #include "analysis/SongModel.h"
+#include "midi/GenerationPipeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -164,9 +166,35 @@ public:
     bool writeTempWavFile (const juce::File& target);
     static void appendLog (const juce::String& message);
 
+    void startLocalEngineJob (const juce::File& wav,
+                              const juce::String& style,
+                              const DspControls& jobControls,
+                              const HostMusicalContext& context,
+                              korvane::drums::EngineMode mode,
+                              bool regenerate);
+    bool runLocalEngineMidiGeneration (const juce::File& wav,
+                                       const juce::String& style,
+                                       const DspControls& jobControls,
+                                       const HostMusicalContext& context,
+                                       korvane::drums::EngineMode mode,
+                                       bool regenerate);
     void cancelEngineJob();
+    void regenerateFromLastCapture (const juce::String& style, const DspControls& newControls);
+
+    /** A fresh copy of the last MIDI file for the host to take by drag and drop (or the save dialog). */
+    bool prepareMidiFileForDrag (juce::File& result);
+
+    /** Everything the last successful job produced; empty before one succeeded and after a reset. */
+    korvane::drums::GenerationOutcome getLastGenerationOutcome() const;
 
 private:
+    void runEngineJob (const juce::File& wav,
+                       const juce::String& style,
+                       const DspControls& jobControls,
+                       const HostMusicalContext& context,
+                       korvane::drums::EngineMode mode,
+                       bool regenerate);
+
     JobState loadJobState() const noexcept;
     bool latchCaptureEnd();
     void endCaptureOnAudioThread() noexcept;
@@ -247,6 +275,15 @@ private:
     // allocate, so the hand-over timer delivers it on the message thread instead.
     std::atomic<bool> captureEndPending { false };
     CaptureHandOver captureHandOver { *this };
+
+    // Under stateLock. Shared and immutable, so publishing and copying it holds the lock
+    // only for a pointer copy.
+    std::shared_ptr<const korvane::drums::GenerationOutcome> lastGenerationOutcome;
+
+    // Serialises the message-thread side of a capture session (writing the finished capture,
+    // arming, resetting) against a host that restores a state from another thread, so the
+    // capture buffer is never released while the WAV file is being written from it.
+    juce::CriticalSection captureSessionLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneBeatloomAudioProcessor)
 };

@@ -79,6 +79,30 @@ juce::File privateTemporaryFolder()
     return {};
 }
 
+bool replaceWithPrivateFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
+{
+    const auto path = file.getFullPathName();
+
+    if (! path.startsWithChar ('/') || (::unlink (path.toRawUTF8()) != 0 && errno != ENOENT))
+        return false;
+
+    // Exclusive creation: anything put at the path after it was cleared is refused, not replaced.
+    auto stream = PrivateFileOutputStream::create (file);
+
+    if (stream == nullptr)
+        return false;
+
+    bool written = write (*stream);
+    stream->flush();
+    written = written && ! stream->hasFailed();
+    stream.reset();
+
+    if (! written)
+        ::unlink (path.toRawUTF8());
+
+    return written;
+}
+
 //==============================================================================
 std::unique_ptr<PrivateFileOutputStream> PrivateFileOutputStream::create (const juce::File& file)
 {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 // The temporary folder has a fixed name inside the shared system temporary folder, and the
@@ -24,6 +25,11 @@ bool ensurePrivateFolder (const juce::File& folder);
     otherwise the private fallback "KorvaneBeatloom" in the user's cache folder; an invalid
     File when neither is safe. */
 juce::File privateTemporaryFolder();
+
+/** Replaces whatever is at `file` (a link is removed, never followed) with a new private file
+    whose bytes `write` produces; true only when every byte reached the file. A file that
+    could not be written completely is removed again. */
+bool replaceWithPrivateFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
 
 /** A buffered, seekable stream on a file it creates itself: the file must not exist yet (so
     a link planted at the path is refused, never followed) and only this user can read it. */

@@ -336,6 +336,7 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
         return;
     }
 
+    const juce::ScopedLock sessionLock (captureSessionLock);
     cancelEngineJob();
 
     const auto host = getHostTransportState();
@@ -387,6 +388,8 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
 
 void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCaptureWav)
 {
+    const juce::ScopedLock sessionLock (captureSessionLock);
+
     // Stop the capture before anything is torn down: no stop path may end it any more, and
     // once the audio block in flight has left, nothing writes into the buffer released below.
     // That block may still have ended the capture, so the state is set again afterwards.
@@ -407,6 +410,9 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
     hostTimeSigNumerator.store (0);
     hostTimeSigDenominator.store (0);
 
+    // Released after the lock: the last outcome may be large.
+    std::shared_ptr<const korvane::drums::GenerationOutcome> forgottenOutcome;
+
     {
         const juce::ScopedLock lock (stateLock);
         captureBuffer.setSize (0, 0);
@@ -420,6 +426,8 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
             file->deleteFile();
             *file = juce::File();
         }
+
+        forgottenOutcome = std::move (lastGenerationOutcome);
 
         if (deleteCaptureWav)
         {

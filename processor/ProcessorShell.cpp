@@ -83,12 +83,6 @@ const juce::String KorvaneBeatloomAudioProcessor::getProgramName (int) { return 
 
 void KorvaneBeatloomAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// Nothing of the user's is kept with the host project yet: the drum settings become editable
-// state together with their controls.
-void KorvaneBeatloomAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-
-void KorvaneBeatloomAudioProcessor::setStateInformation (const void*, int) {}
-
 void KorvaneBeatloomAudioProcessor::numChannelsChanged() {}
 
 void KorvaneBeatloomAudioProcessor::numBusesChanged() {}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and installs the plug-in into ~/.vst3.
+# Builds everything, installs the plug-in into ~/.vst3, and runs the command-line tool on
+# the built-in demo song to show what the plug-in makes of a song.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -11,3 +12,14 @@ mkdir -p "$target"
 rm -rf "$target/Groovesmith.vst3"
 cp -R "$bundle" "$target/"
 echo "Installed the plug-in: $target/Groovesmith.vst3"
+
+tool="$root/build/release/cli/groovesmith"
+out="$root/out"
+echo
+"$tool" demo-song "$out/demo-song.wav"
+echo
+"$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" \
+    --png "$out/demo-song.png" --json "$out/demo-song.json"
+echo
+echo "MIDI file: $out/demo-song.mid"
+echo "Picture:   $out/demo-song.png"

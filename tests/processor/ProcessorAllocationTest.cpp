@@ -182,7 +182,9 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return host.state() != JobState::Analyzing; }))
             << c.name;
-        EXPECT_EQ (host.state(), JobState::Queued) << c.name;
+        EXPECT_TRUE (jobTookOver (host.state())) << c.name;
+        EXPECT_TRUE (waitForJob (host)) << c.name;
+        EXPECT_EQ (host.state(), JobState::Ready) << c.name;
     }
 }
 } // namespace

@@ -275,13 +275,15 @@ TEST (ProcessorCapture, StopRequestAfterAQuarterSecondEndsTheCapture)
     EXPECT_EQ (host.statusText(), "Analyzing your track...");
 
     host.processor.handleUpdateNowIfNeeded();
-    EXPECT_EQ (host.state(), JobState::Queued);
+    EXPECT_TRUE (jobTookOver (host.state()));
     EXPECT_TRUE (juce::File (host.processor.getStatusSnapshot().captureWavPath).existsAsFile());
+    ASSERT_TRUE (waitForJob (host));
+    EXPECT_EQ (host.state(), JobState::Ready);
 
     // Stopping again after the capture ended changes nothing.
     host.processor.finishCapture();
     host.processor.requestCaptureStop();
-    EXPECT_EQ (host.state(), JobState::Queued);
+    EXPECT_EQ (host.state(), JobState::Ready);
 }
 
 TEST (ProcessorCapture, StopRequestOnATooShortCaptureFailsAndClearsIt)
@@ -430,8 +432,10 @@ TEST (ProcessorCapture, CompetingStopsEndTheCaptureExactlyOnce)
         // Whichever path won, the capture reaches the message thread exactly once.
         ASSERT_TRUE (runMessageLoopUntil ([&]
                                           { return host.state() != JobState::Analyzing; }));
-        EXPECT_EQ (host.state(), JobState::Queued);
-        EXPECT_EQ (folders.logLines().size(), 2 * (round + 1));
+        EXPECT_TRUE (jobTookOver (host.state()));
+        ASSERT_TRUE (waitForJob (host));
+        EXPECT_EQ (countLogLines (folders, "Temp WAV written"), round + 1);
+        EXPECT_EQ (countLogLines (folders, "Local generation job queued"), round + 1);
     }
 }
 
@@ -447,7 +451,7 @@ TEST (ProcessorCapture, AudioThreadEndsAreHandedToTheMessageThread)
 
     ASSERT_TRUE (runMessageLoopUntil ([&]
                                       { return host.state() != JobState::Analyzing; }));
-    EXPECT_EQ (host.state(), JobState::Queued);
+    EXPECT_TRUE (jobTookOver (host.state()));
 }
 
 TEST (ProcessorCapture, ArmingAndCancellingWhileTheAudioThreadRunsIsSafe)

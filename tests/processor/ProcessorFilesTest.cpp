@@ -94,7 +94,7 @@ TEST (ProcessorFiles, CaptureWavIsTheMonoMeanAt16Bits)
         TestHost host (48000.0);
         captureToAnalyzing (host, 13000, c.left, c.right);
         host.processor.handleUpdateNowIfNeeded();
-        ASSERT_EQ (host.state(), JobState::Queued);
+        ASSERT_TRUE (jobTookOver (host.state()));
 
         const juce::File wav (host.processor.getStatusSnapshot().captureWavPath);
         auto reader = openWav (wav);
@@ -128,9 +128,11 @@ TEST (ProcessorFiles, WritingTheWavLogsItsRateLengthAndSize)
         const juce::File wav (host.processor.getStatusSnapshot().captureWavPath);
         ASSERT_TRUE (wav.existsAsFile());
         EXPECT_EQ (openWav (wav)->lengthInSamples, 96000);
+        ASSERT_TRUE (waitForJob (host));
 
+        // The generation job's own lines follow these two.
         const auto lines = folders.logLines();
-        ASSERT_EQ (lines.size(), 2);
+        ASSERT_GT (lines.size(), 2);
         EXPECT_TRUE (lines[0].endsWith (juce::String ("Temp WAV written: mono, 16-bit, ") + expected
                                         + ", bytes=" + juce::String (wav.getSize())))
             << lines[0];
@@ -179,7 +181,7 @@ TEST (ProcessorFiles, HandingOverFreezesTheContextAndReplacesThePreviousWav)
     Access::setFiles (host.processor, previous, {});
 
     host.processor.handleUpdateNowIfNeeded();
-    ASSERT_EQ (host.state(), JobState::Queued);
+    ASSERT_TRUE (jobTookOver (host.state()));
     EXPECT_FALSE (previous.exists());
 
     auto context = Access::captureContext (host.processor);
@@ -278,7 +280,7 @@ TEST (ProcessorFiles, AFolderThatIsALinkIsRefusedForThePrivateFallback)
     captureToAnalyzing (host, 13000);
     host.processor.handleUpdateNowIfNeeded();
 
-    ASSERT_EQ (host.state(), JobState::Queued);
+    ASSERT_TRUE (jobTookOver (host.state()));
     const juce::File wav (host.processor.getStatusSnapshot().captureWavPath);
     EXPECT_EQ (wav.getParentDirectory(), folders.fallbackTempFolder());
     EXPECT_TRUE (wav.existsAsFile());

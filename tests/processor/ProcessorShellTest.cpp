@@ -150,14 +150,12 @@ void bringToState (TestHost& host, JobState state)
             host.processConstant (24000, 0.3f);
             p.requestCaptureStop();
             break;
-        case JobState::Queued:
-            bringToState (host, JobState::Analyzing);
-            p.handleUpdateNowIfNeeded();
-            break;
         case JobState::Failed:
             host.arm();
             p.requestCaptureStop();
             break;
+        // The hand-over passes through Queued into the job at once, so these are held by hand.
+        case JobState::Queued:
         case JobState::Generating:
         case JobState::Ready:
             p.setStatus (state, {});

@@ -259,3 +259,30 @@ inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutM
 
     return true;
 }
+
+/** The capture reached the message thread, was written and the generation job took over. */
+inline bool jobTookOver (JobState state)
+{
+    return state == JobState::Generating || state == JobState::Ready;
+}
+
+/** Runs the message loop until the capture hand-over and any generation job are over. */
+inline bool waitForJob (const TestHost& host, int timeoutMs = 120000)
+{
+    return runMessageLoopUntil ([&]
+                                {
+        const auto state = host.state();
+        return state != JobState::Analyzing && state != JobState::Queued && state != JobState::Generating; },
+                                timeoutMs);
+}
+
+/** The log lines that contain `text`. */
+inline int countLogLines (const ScopedTestFolders& folders, const juce::String& text)
+{
+    int count = 0;
+
+    for (const auto& line : folders.logLines())
+        count += line.contains (text) ? 1 : 0;
+
+    return count;
+}

@@ -1,0 +1,264 @@
+#include "CommandLine.h"
+
+#include "Controls.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <tuple>
+
+namespace korvane::cli
+{
+namespace
+{
+    constexpr double kLowestBpm = 20.0;
+    constexpr double kHighestBpm = 999.0;
+    constexpr int kHighestNumerator = 32;
+    constexpr int kHighestDenominator = 32;
+
+    /** Everything as typed, before it is checked. */
+    struct RawArguments
+    {
+        std::vector<std::string> songs;
+        std::optional<std::string> output, bpm, meter, feel, png, json;
+        std::array<std::optional<std::string>, 6> knobs;
+        bool stable = false;
+        std::string demoSongFile;
+    };
+
+    juce::String feelList()
+    {
+        return feelChoices().joinIntoString (", ");
+    }
+
+    const char* const kGenerateFooter =
+        "Each song is played through the plug-in's own processor, as a host would play it\n"
+        "(blocks of 512 samples at the file's sample rate, the transport playing at --bpm\n"
+        "and --meter, then stopping), so the plug-in's capture rules apply: the capture\n"
+        "starts at the first audible sound, ends after six seconds of silence and lasts at\n"
+        "most 300 seconds. Files with more than two channels are mixed down to mono.\n"
+        "\n"
+        "Knob values are given as the plug-in shows them: -10 to +10, 0 is neutral.\n"
+        "Without -o each MIDI file is written beside its song (song.wav -> song.mid).\n"
+        "With several songs, OUT, --png and --json name folders that receive one file per\n"
+        "song, named after it. In the JSON file bars count from 0 and a segment's end bar\n"
+        "is the first bar after it.\n"
+        "\n"
+        "Like the plug-in, the tool notes every step in the plug-in's diagnostics log:\n"
+        "Korvane/Groovesmith/korvane-groovesmith-vst.log in $XDG_CONFIG_HOME (~/.config).\n"
+        "\n"
+        "Exit status: 0 when every song got its MIDI file, 1 when a song failed (the others\n"
+        "still run), 2 for a bad command line.";
+
+    std::unique_ptr<CLI::App> buildApp (RawArguments& raw)
+    {
+        auto app = std::make_unique<CLI::App> ("Groovesmith turns a song into an editable General MIDI drum part.", "groovesmith");
+        app->require_subcommand (0, 1);
+
+        auto* generate = app->add_subcommand ("generate", "Write a MIDI drum part for each song.");
+        generate->add_option ("SONG", raw.songs, "Audio files: WAV, AIFF, FLAC or Ogg Vorbis")->required()->type_name ("FILE");
+        // Values are kept as typed and checked afterwards, so every message reads alike.
+        const auto text = [generate] (const std::string& name, std::optional<std::string>& target, const std::string& help)
+        { return generate->add_option_function<std::string> (
+              name, [&target] (const std::string& value)
+              { target = value; },
+              help); };
+
+        text ("-o,--output", raw.output, "MIDI file for one song, folder for several")->type_name ("OUT");
+        text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999 (default: 128, as the plug-in without a host tempo)")->type_name ("N");
+        text ("--meter", raw.meter, "Metre as N/D, e.g. 3/4 or 6/8 (default: 4/4)")->type_name ("N/D");
+        text ("--feel", raw.feel, ("Drum feel, in any case: " + feelList() + " (default: HOUSE FLOW)").toStdString())->type_name ("NAME");
+
+        for (size_t i = 0; i < knobs().size(); ++i)
+        {
+            const auto& knob = knobs()[i];
+            const auto help = juce::String (knob.name) + ": " + knob.help + " (-10 to +10, default 0)";
+            text (knob.option, raw.knobs[i], help.toStdString())->type_name ("D");
+        }
+
+        generate->add_flag ("--stable", raw.stable, "Generate straight from the analysed sections, without the refinement passes and the summary");
+        text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
+        text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
+        generate->footer (kGenerateFooter);
+
+        auto* demo = app->add_subcommand ("demo-song", "Write the built-in demo song: two minutes at 128 BPM in 4/4 with intro, verse, build, drop, break, second drop and outro.");
+        demo->add_option ("FILE", raw.demoSongFile, "The WAV file to write")->required();
+
+        app->footer (std::string ("generate: ") + kGenerateFooter + "\n\nRun 'groovesmith generate --help' or 'groovesmith demo-song --help' for one command alone.");
+        return app;
+    }
+
+    /** The whole text as a finite number; nothing for anything else. */
+    std::optional<double> parseNumber (const std::string& text)
+    {
+        if (text.empty() || std::isspace ((unsigned char) text.front()))
+            return std::nullopt;
+
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod (text.c_str(), &end);
+
+        if (errno != 0 || end != text.c_str() + text.size() || ! std::isfinite (value))
+            return std::nullopt;
+
+        return value;
+    }
+
+    std::optional<int> parseWholeNumber (const std::string& text)
+    {
+        const auto value = parseNumber (text);
+
+        if (! value.has_value() || *value != std::floor (*value) || std::abs (*value) > 1.0e6)
+            return std::nullopt;
+
+        return (int) *value;
+    }
+
+    juce::String quoted (const std::string& text)
+    {
+        return "\"" + juce::String (text) + "\"";
+    }
+
+    /** Checks the typed values of `generate` and fills the options; the first problem found wins. */
+    juce::String checkGenerate (const RawArguments& raw, const juce::File& workingFolder, GenerateOptions& options)
+    {
+        for (const auto& song : raw.songs)
+            options.songs.push_back (workingFolder.getChildFile (song));
+
+        if (raw.bpm.has_value())
+        {
+            const auto bpm = parseNumber (*raw.bpm);
+
+            if (! bpm.has_value() || *bpm < kLowestBpm || *bpm > kHighestBpm)
+                return "--bpm: expected a tempo from 20 to 999, got " + quoted (*raw.bpm);
+
+            options.hasBpm = true;
+            options.bpm = *bpm;
+        }
+
+        if (raw.meter.has_value())
+        {
+            const auto& meter = *raw.meter;
+            const auto slash = meter.find ('/');
+            const auto numerator = parseWholeNumber (meter.substr (0, slash));
+            const auto denominator = slash == std::string::npos ? std::nullopt : parseWholeNumber (meter.substr (slash + 1));
+            const bool powerOfTwo = denominator.has_value() && *denominator >= 1 && *denominator <= kHighestDenominator
+                                    && juce::isPowerOfTwo (*denominator);
+
+            if (! numerator.has_value() || *numerator < 1 || *numerator > kHighestNumerator || ! powerOfTwo)
+                return "--meter: expected N/D with N from 1 to 32 and D one of 1, 2, 4, 8, 16, 32 (such as 4/4 or 6/8), got " + quoted (meter);
+
+            options.hasMeter = true;
+            options.numerator = *numerator;
+            options.denominator = *denominator;
+        }
+
+        if (raw.feel.has_value())
+        {
+            options.style = styleForFeel (*raw.feel);
+
+            if (options.style.isEmpty())
+                return "--feel: no feel is called " + quoted (*raw.feel) + "; choose one of " + feelList() + " (quote a name with a space: --feel \"CLEAN POP\")";
+        }
+
+        for (size_t i = 0; i < knobs().size(); ++i)
+        {
+            const auto& knob = knobs()[i];
+            if (! raw.knobs[i].has_value())
+                continue;
+
+            const auto& text = *raw.knobs[i];
+            const auto value = parseNumber (text);
+
+            if (! value.has_value() || *value < -10.0 || *value > 10.0)
+                return juce::String (knob.option) + ": expected a knob value from -10 to +10, got " + quoted (text);
+
+            options.controls.*(knob.field) = controlFromKnob (*value);
+        }
+
+        options.stable = raw.stable;
+
+        for (auto [name, text, target] : { std::tuple { "-o", &raw.output, &options.output },
+                                           std::tuple { "--png", &raw.png, &options.png },
+                                           std::tuple { "--json", &raw.json, &options.json } })
+        {
+            if (! text->has_value())
+                continue;
+
+            if ((*text)->empty())
+                return juce::String (name) + ": expected a file or folder name";
+
+            *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
+        }
+
+        return {};
+    }
+
+    juce::String usageHint()
+    {
+        return "Run 'groovesmith --help' to see every command and option.";
+    }
+} // namespace
+
+CommandLine parseCommandLine (const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    CommandLine result;
+    RawArguments raw;
+    auto app = buildApp (raw);
+
+    std::vector<std::string> args;
+    for (const auto& argument : arguments)
+        args.push_back (argument.toStdString());
+
+    // CLI11 takes the arguments last to first.
+    std::reverse (args.begin(), args.end());
+
+    try
+    {
+        app->parse (args);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        result.command = Command::help;
+        result.text = app->help ("", CLI::AppFormatMode::All);
+        return result;
+    }
+    catch (const CLI::ParseError& error)
+    {
+        result.command = Command::usageError;
+        result.text = juce::String (error.what()) + "\n" + usageHint();
+        return result;
+    }
+
+    if (app->got_subcommand ("generate"))
+    {
+        result.command = Command::generate;
+        result.text = checkGenerate (raw, workingFolder, result.generate);
+
+        if (result.text.isNotEmpty())
+        {
+            result.command = Command::usageError;
+            result.text << "\n"
+                        << usageHint();
+        }
+
+        return result;
+    }
+
+    if (app->got_subcommand ("demo-song"))
+    {
+        result.command = Command::demoSong;
+        result.demoSongFile = workingFolder.getChildFile (raw.demoSongFile);
+        return result;
+    }
+
+    result.command = Command::usageError;
+    result.text = "Say what to do: 'generate' or 'demo-song'.\n" + usageHint();
+    return result;
+}
+} // namespace korvane::cli

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <vector>
+
+namespace korvane::cli
+{
+/** A file or folder named for output; a name typed with a trailing "/" is a folder. */
+struct OutputPath
+{
+    juce::File file;
+    bool folder = false;
+
+    bool given() const { return file != juce::File(); }
+};
+
+/** What `groovesmith generate` was asked to do, checked and in the processor's terms. */
+struct GenerateOptions
+{
+    std::vector<juce::File> songs;
+    /** Not given: each MIDI file goes beside its song. */
+    OutputPath output;
+    bool hasBpm = false;
+    double bpm = 0.0;
+    bool hasMeter = false;
+    int numerator = 4;
+    int denominator = 4;
+    juce::String style { "edm" };
+    /** On the processor's 0..10 scale, as the editor's knobs store them. */
+    KorvaneBeatloomAudioProcessor::DspControls controls;
+    bool stable = false;
+    OutputPath png;
+    OutputPath json;
+};
+
+enum class Command
+{
+    help,
+    generate,
+    demoSong,
+    usageError
+};
+
+/** The parsed command line: the command, its options, and the help or what was wrong. */
+struct CommandLine
+{
+    Command command = Command::help;
+    GenerateOptions generate;
+    juce::File demoSongFile;
+    juce::String text;
+};
+
+/** Exit codes of the tool. */
+enum ExitCode
+{
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2
+};
+
+/** Parses the arguments after the program name; relative paths are taken from `workingFolder`. */
+CommandLine parseCommandLine (const juce::StringArray& arguments,
+                              const juce::File& workingFolder = juce::File::getCurrentWorkingDirectory());
+
+} // namespace korvane::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <ostream>
+#include <vector>
+
+namespace korvane::cli
+{
+/** The files one song's results go to; a file left empty is not wanted. */
+struct SongTargets
+{
+    juce::File song;
+    juce::File midi;
+    juce::File png;
+    juce::File json;
+};
+
+/** `groovesmith generate`: plays every song through the processor in turn and writes the
+    MIDI file, and the picture and JSON when asked, for each. */
+struct GenerateCommand
+{
+    /** Where each song's files go. Returns what is wrong when the outputs cannot work: a
+        file where several songs need a folder, two songs writing one file, an output that
+        would overwrite a song. */
+    static juce::String planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets);
+
+    /** Runs the command: results and progress go to `out`, problems to `err`. A song that
+        fails is reported and the others still run. Returns the tool's exit code. */
+    static int run (const GenerateOptions& options,
+                    std::ostream& out,
+                    std::ostream& err,
+                    const juce::File& workingFolder = juce::File::getCurrentWorkingDirectory());
+};
+} // namespace korvane::cli

@@ -1,0 +1,187 @@
+#include "ResultReport.h"
+
+#include "Controls.h"
+#include "analysis/EngineMath.h"
+
+#include <cmath>
+
+namespace korvane::cli
+{
+namespace
+{
+    juce::String tempoText (double bpm)
+    {
+        return std::abs (bpm - std::round (bpm)) < 0.005 ? juce::String (drums::roundHalfAway (bpm)) : juce::String (bpm, 2);
+    }
+
+    juce::String knobsText (const KorvaneBeatloomAudioProcessor::DspControls& controls)
+    {
+        juce::StringArray changed;
+
+        for (const auto& knob : knobs())
+            if (const auto shown = knobText (controls.*(knob.field)); shown != "0")
+                changed.add (juce::String (knob.name) + " " + shown);
+
+        return changed.isEmpty() ? juce::String ("every knob at 0") : changed.joinIntoString (", ");
+    }
+
+    /** Four decimals say all an energy of 0..1 can tell, and keep the JSON free of float noise. */
+    double energyValue (float energy)
+    {
+        return std::round ((double) energy * 10000.0) / 10000.0;
+    }
+
+    /** One line: the label padded to its column, then the value; an empty label continues the line above. */
+    void addLine (juce::String& text, const juce::String& label, const juce::String& value)
+    {
+        text << "  " << label.paddedRight (' ', 13) << value << "\n";
+    }
+} // namespace
+
+const std::vector<drums::SongSegment>& ResultReport::segments (const drums::GenerationOutcome& outcome)
+{
+    return outcome.arrangement.segments.empty() ? outcome.segments : outcome.arrangement.segments;
+}
+
+std::vector<float> ResultReport::barEnergy (const drums::GenerationOutcome& outcome)
+{
+    std::vector<float> energy;
+
+    for (const auto& bar : outcome.trackModel.bars)
+        energy.push_back (drums::clamp01 (bar.loudness));
+
+    return energy;
+}
+
+juce::String ResultReport::sectionChain (const std::vector<drums::SongSegment>& segments)
+{
+    juce::StringArray parts;
+
+    for (const auto& segment : segments)
+    {
+        const int first = segment.startBar + 1;
+        const int last = juce::jmax (segment.endBar, first);
+        parts.add (segment.label + " " + (first == last ? juce::String (first) : juce::String (first) + "-" + juce::String (last)));
+    }
+
+    return parts.joinIntoString (", ");
+}
+
+juce::String ResultReport::displayPath (const juce::File& file, const juce::File& workingFolder)
+{
+    return file.isAChildOf (workingFolder) ? file.getRelativePathFrom (workingFolder) : file.getFullPathName();
+}
+
+juce::String ResultReport::text (const SongResult& result, const juce::File& workingFolder)
+{
+    const auto& outcome = result.played.outcome;
+    const auto& arrangement = outcome.arrangement;
+    const auto& summary = arrangement.intelligence;
+
+    juce::String text;
+
+    auto tempo = tempoText (arrangement.bpm) + " BPM";
+    if (! result.settings.hasBpm)
+        tempo << " (no --bpm given: the plug-in's tempo when the host reports none)";
+    addLine (text, "tempo", tempo);
+
+    auto metre = juce::String (arrangement.beatsPerBar) + "/" + juce::String (arrangement.beatUnit);
+    if (! result.settings.hasMeter)
+        metre << " (no --meter given)";
+    addLine (text, "metre", metre);
+
+    addLine (text, "bars", juce::String (arrangement.totalBars));
+    addLine (text, "sections", sectionChain (segments (outcome)));
+    addLine (text, "feel", feelDisplayName (result.settings.style) + ", " + knobsText (result.settings.controls));
+
+    if (summary.structure.isEmpty())
+    {
+        addLine (text, "arrangement", "no summary (--stable skips it)");
+    }
+    else
+    {
+        addLine (text, "arrangement", summary.structure);
+        addLine (text, "", "transitions " + summary.transitions + "; " + summary.repetition + "; confidence " + summary.confidenceLevel);
+    }
+
+    if (outcome.analysis.fallbackStructure)
+        addLine (text, "analysis", outcome.analysis.summary);
+
+    if (outcome.analysis.warning.isNotEmpty())
+        addLine (text, "warning", outcome.analysis.warning);
+
+    if (result.played.captureEndedEarly)
+    {
+        const bool limit = result.played.capturedSeconds >= KorvaneBeatloomAudioProcessor::kMaxCaptureSeconds - 0.01;
+        addLine (text, "note", "the capture ended after " + juce::String (result.played.capturedSeconds, 1) + " s of the song's " + juce::String (result.played.songSeconds, 1) + " s" + (limit ? ": the plug-in captures at most 300 seconds" : ": six seconds of silence end a capture"));
+    }
+
+    addLine (text, "midi", displayPath (result.midiFile, workingFolder));
+
+    if (result.pictureFile != juce::File())
+        addLine (text, "picture", displayPath (result.pictureFile, workingFolder));
+
+    if (result.jsonFile != juce::File())
+        addLine (text, "json", displayPath (result.jsonFile, workingFolder));
+
+    return text;
+}
+
+juce::var ResultReport::json (const SongResult& result)
+{
+    const auto& outcome = result.played.outcome;
+    const auto& arrangement = outcome.arrangement;
+
+    auto metre = std::make_unique<juce::DynamicObject>();
+    metre->setProperty ("numerator", arrangement.beatsPerBar);
+    metre->setProperty ("denominator", arrangement.beatUnit);
+
+    juce::Array<juce::var> segmentList;
+    for (const auto& segment : segments (outcome))
+    {
+        auto item = std::make_unique<juce::DynamicObject>();
+        item->setProperty ("label", segment.label);
+        item->setProperty ("start", segment.startBar);
+        item->setProperty ("end", segment.endBar);
+        item->setProperty ("energy", energyValue (segment.energy));
+        segmentList.add (juce::var (item.release()));
+    }
+
+    auto analysis = std::make_unique<juce::DynamicObject>();
+    analysis->setProperty ("summary", outcome.analysis.summary);
+    analysis->setProperty ("warning", outcome.analysis.warning);
+
+    auto summary = std::make_unique<juce::DynamicObject>();
+    summary->setProperty ("structure", arrangement.intelligence.structure);
+    summary->setProperty ("transitions", arrangement.intelligence.transitions);
+    summary->setProperty ("repetition", arrangement.intelligence.repetition);
+    summary->setProperty ("confidenceLevel", arrangement.intelligence.confidenceLevel);
+
+    auto knobValues = std::make_unique<juce::DynamicObject>();
+    for (const auto& knob : knobs())
+        knobValues->setProperty (juce::String (knob.name).toLowerCase(), knobText (result.settings.controls.*(knob.field)).getDoubleValue());
+
+    auto root = std::make_unique<juce::DynamicObject>();
+    root->setProperty ("song", result.song.getFullPathName());
+    root->setProperty ("midi", result.midiFile.getFullPathName());
+    root->setProperty ("tempo", arrangement.bpm);
+    root->setProperty ("tempoGiven", result.settings.hasBpm);
+    root->setProperty ("metre", juce::var (metre.release()));
+    root->setProperty ("barCount", arrangement.totalBars);
+    root->setProperty ("feel", result.settings.style);
+    root->setProperty ("knobs", juce::var (knobValues.release()));
+    root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
+    root->setProperty ("segments", segmentList);
+    root->setProperty ("analysis", juce::var (analysis.release()));
+    root->setProperty ("arrangement", juce::var (summary.release()));
+    return juce::var (root.release());
+}
+
+bool ResultReport::writeJson (const SongResult& result, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+
+    return temporary.getFile().replaceWithText (juce::JSON::toString (json (result)) + "\n")
+           && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace korvane::cli

@@ -1,0 +1,246 @@
+#include "SongPlayer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace korvane::cli
+{
+namespace
+{
+    using JobState = KorvaneBeatloomAudioProcessor::JobState;
+
+    bool isCapturing (JobState state)
+    {
+        return state == JobState::Armed || state == JobState::Listening;
+    }
+
+    bool isFinished (JobState state)
+    {
+        return state == JobState::Ready || state == JobState::Failed;
+    }
+
+    juce::String minutesText (double seconds)
+    {
+        const auto whole = (int) std::floor (seconds + 0.5);
+        return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+    }
+} // namespace
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying (playing);
+
+    if (hasBpm)
+        info.setBpm (bpm);
+
+    if (hasMeter)
+        info.setTimeSignature (TimeSignature { numerator, denominator });
+
+    return info;
+}
+
+SongPlayer::SongPlayer()
+{
+    processor.setPlayHead (&transport);
+}
+
+SongPlayer::~SongPlayer()
+{
+    processor.setPlayHead (nullptr);
+}
+
+PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& settings)
+{
+    PlayedSong played;
+
+    if (song.isDirectory())
+    {
+        played.error = "it is a folder, not an audio file";
+        return played;
+    }
+
+    if (! song.existsAsFile())
+    {
+        played.error = "no such file";
+        return played;
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (song));
+
+    if (reader == nullptr)
+    {
+        played.error = "cannot read it as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
+        return played;
+    }
+
+    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+    {
+        played.error = "it holds no audio";
+        return played;
+    }
+
+    // The plug-in sizes its capture buffer by the rate; a rate no host runs at (a broken or
+    // hostile header) would ask for more memory than any machine has.
+    if (reader->sampleRate > kHighestSampleRate)
+    {
+        played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is above the "
+                       + juce::String (juce::roundToInt (kHighestSampleRate)) + " Hz a host plays at";
+        return played;
+    }
+
+    played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
+
+    if (auto problem = prepare ((int) reader->numChannels, reader->sampleRate); problem.isNotEmpty())
+    {
+        played.error = problem;
+        return played;
+    }
+
+    transport.hasBpm = settings.hasBpm;
+    transport.bpm = settings.bpm;
+    transport.hasMeter = settings.hasMeter;
+    transport.numerator = settings.numerator;
+    transport.denominator = settings.denominator;
+
+    // What the editor's scan button does: the mode first, then arm with the feel and knobs.
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.engineMode = settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview;
+    }
+
+    processor.beginCapture (settings.style, settings.controls);
+
+    if (processor.getStatusSnapshot().state != JobState::Armed)
+    {
+        played.error = "the plug-in did not arm: " + processor.getStatusSnapshot().statusText;
+        return played;
+    }
+
+    played.error = feed (*reader, played);
+
+    if (played.error.isEmpty())
+        played.error = stopTransport (played);
+
+    if (played.error.isEmpty())
+        played.error = waitForJob();
+
+    if (played.error.isNotEmpty())
+        return played;
+
+    const auto snapshot = processor.getStatusSnapshot();
+    played.capturedSeconds = snapshot.capturedSeconds;
+    played.midiFile = juce::File (snapshot.midiPath);
+    played.outcome = processor.getLastGenerationOutcome();
+    played.generated = snapshot.midiReady;
+
+    if (! played.generated)
+        played.error = "the plug-in reported a MIDI file that is not there";
+
+    return played;
+}
+
+juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
+{
+    const auto channelSet = fileChannels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = channelSet;
+    layout.outputBuses.getReference (0) = channelSet;
+
+    if (! processor.setBusesLayout (layout) || processor.getMainBusNumInputChannels() != channelSet.size())
+        return "the plug-in refused a " + channelSet.getDescription().toLowerCase() + " track";
+
+    processor.setRateAndBufferSizeDetails (sampleRate, kBlockSize);
+    processor.prepareToPlay (sampleRate, kBlockSize);
+
+    // As a host: one buffer channel for each channel of the widest side, main input first.
+    block.setSize (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), kBlockSize);
+    fileBlock.setSize (fileChannels, kBlockSize);
+    return {};
+}
+
+juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& played)
+{
+    transport.playing = true;
+    const auto length = reader.lengthInSamples;
+    const bool mixDown = fileBlock.getNumChannels() > 2;
+    juce::int64 position = 0;
+
+    // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
+    for (; position < length && isCapturing (processor.getStatusSnapshot().state); position += kBlockSize)
+    {
+        const int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
+
+        // A host's last block is full length, silent after the end of the song.
+        block.clear();
+        auto& target = mixDown ? fileBlock : block;
+        target.clear();
+
+        if (! reader.read (target.getArrayOfWritePointers(), target.getNumChannels(), position, n))
+            return "reading the audio failed at " + minutesText ((double) position / reader.sampleRate);
+
+        if (mixDown)
+        {
+            const float gain = 1.0f / (float) fileBlock.getNumChannels();
+
+            for (int c = 0; c < fileBlock.getNumChannels(); ++c)
+                block.addFrom (0, 0, fileBlock, c, 0, n, gain);
+        }
+
+        processor.processBlock (block, midi);
+        midi.clear();
+    }
+
+    played.captureEndedEarly = position < length;
+    return {};
+}
+
+juce::String SongPlayer::stopTransport (PlayedSong& played)
+{
+    if (! isCapturing (processor.getStatusSnapshot().state))
+        return {};
+
+    transport.playing = false;
+    block.clear();
+    processor.processBlock (block, midi);
+    midi.clear();
+
+    const auto snapshot = processor.getStatusSnapshot();
+
+    if (! isCapturing (snapshot.state))
+        return {};
+
+    // The capture is shorter than the plug-in's quarter-second minimum, so the host stop did
+    // not end it; the user would now press the scan button again, which gives up on it.
+    played.capturedSeconds = snapshot.capturedSeconds;
+    processor.requestCaptureStop();
+
+    if (played.capturedSeconds <= 0.0)
+        return "nothing audible in it: every sample stays below the plug-in's threshold of -66 dBFS";
+
+    return "too little audio: " + juce::String (played.capturedSeconds, 2)
+           + " s after the leading silence, and the plug-in needs at least 0.25 s";
+}
+
+juce::String SongPlayer::waitForJob()
+{
+    auto* messages = juce::MessageManager::getInstance();
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + kJobTimeoutSeconds * 1000.0;
+
+    while (! isFinished (processor.getStatusSnapshot().state))
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return "the generation did not finish within " + juce::String (kJobTimeoutSeconds) + " seconds";
+
+        messages->runDispatchLoopUntil (10);
+    }
+
+    const auto snapshot = processor.getStatusSnapshot();
+
+    if (snapshot.state == JobState::Failed)
+        return "the generation failed: " + snapshot.statusText;
+
+    return {};
+}
+} // namespace korvane::cli

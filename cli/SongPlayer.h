@@ -1,0 +1,90 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+namespace korvane::cli
+{
+/** The host's transport and the plug-in's settings for one song. */
+struct PlaySettings
+{
+    bool hasBpm = false;
+    double bpm = 0.0;
+    bool hasMeter = false;
+    int numerator = 4;
+    int denominator = 4;
+    juce::String style { "edm" };
+    KorvaneBeatloomAudioProcessor::DspControls controls;
+    bool stable = false;
+};
+
+/** What came of playing one song through the processor. */
+struct PlayedSong
+{
+    /** The job reached Ready with a MIDI file; otherwise `error` says why not. */
+    bool generated = false;
+    juce::String error;
+
+    double songSeconds = 0.0;
+    double capturedSeconds = 0.0;
+    /** The capture ended before the song did: six seconds of silence, or the length limit. */
+    bool captureEndedEarly = false;
+
+    /** The processor's own temporary MIDI file: it lives only as long as the player. */
+    juce::File midiFile;
+    drums::GenerationOutcome outcome;
+};
+
+/** Plays one audio file through a fresh processor the way a host plays a track with the
+    plug-in on it, so the capture and the generation job are exactly the plug-in's.
+
+    The host side: a bus layout that matches the file (mono or stereo; more channels are
+    mixed down to mono, as the capture mixes everything to mono anyway), prepareToPlay at the
+    file's sample rate, blocks of 512 samples on this thread while a play head reports
+    playing (with the tempo and metre when given, else none), then one block reporting
+    stopped, so the plug-in's host-stop rule ends the capture. The message-thread side: the
+    capture hand-over and the job run while this thread turns the message loop, until the
+    job is Ready or Failed. This thread must be JUCE's message thread.
+*/
+class SongPlayer
+{
+public:
+    static constexpr int kBlockSize = 512;
+    /** Far above what a five-minute capture takes, so only a stuck job runs into it. */
+    static constexpr int kJobTimeoutSeconds = 120;
+    /** The highest rate hosts run at; files above it are refused. */
+    static constexpr double kHighestSampleRate = 384000.0;
+
+    SongPlayer();
+    ~SongPlayer();
+
+    /** Plays the song once; a player serves one song. */
+    PlayedSong play (const juce::File& song, const PlaySettings& settings);
+
+private:
+    /** The transport a host reports to the plug-in. */
+    struct Transport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        bool playing = false;
+        bool hasBpm = false;
+        double bpm = 0.0;
+        bool hasMeter = false;
+        int numerator = 4;
+        int denominator = 4;
+    };
+
+    juce::String prepare (int fileChannels, double sampleRate);
+    juce::String feed (juce::AudioFormatReader& reader, PlayedSong& played);
+    juce::String stopTransport (PlayedSong& played);
+    juce::String waitForJob();
+
+    Transport transport;
+    KorvaneBeatloomAudioProcessor processor;
+    juce::AudioBuffer<float> block;
+    juce::AudioBuffer<float> fileBlock;
+    juce::MidiBuffer midi;
+
+    JUCE_DECLARE_NON_COPYABLE (SongPlayer)
+};
+} // namespace korvane::cli

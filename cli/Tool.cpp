@@ -1,0 +1,58 @@
+#include "Tool.h"
+
+#include "CommandLine.h"
+#include "DemoSong.h"
+#include "GenerateCommand.h"
+#include "ResultReport.h"
+
+namespace korvane::cli
+{
+namespace
+{
+    int writeDemoSong (const juce::File& file, std::ostream& out, std::ostream& err, const juce::File& workingFolder)
+    {
+        const auto shown = ResultReport::displayPath (file, workingFolder);
+
+        if (file.isDirectory())
+        {
+            err << "groovesmith: " << shown << " is a folder; name the WAV file to write" << std::endl;
+            return kExitFailed;
+        }
+
+        if (! file.getParentDirectory().createDirectory() || ! DemoSong::writeWav (file))
+        {
+            err << "groovesmith: cannot write the demo song to " << shown << std::endl;
+            return kExitFailed;
+        }
+
+        out << "Wrote the demo song to " << shown << ": " << juce::roundToInt (DemoSong::durationSeconds()) << " seconds, "
+            << juce::roundToInt (DemoSong::kBpm) << " BPM, " << DemoSong::kBeatsPerBar << "/" << DemoSong::kBeatUnit << ", "
+            << DemoSong::totalBars() << " bars." << std::endl;
+        return kExitOk;
+    }
+} // namespace
+
+int runTool (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, const juce::File& workingFolder)
+{
+    const auto commandLine = parseCommandLine (arguments, workingFolder);
+
+    switch (commandLine.command)
+    {
+        case Command::help:
+            out << commandLine.text << std::flush;
+            return kExitOk;
+
+        case Command::usageError:
+            err << "groovesmith: " << commandLine.text << std::endl;
+            return kExitUsage;
+
+        case Command::demoSong:
+            return writeDemoSong (commandLine.demoSongFile, out, err, workingFolder);
+
+        case Command::generate:
+            return GenerateCommand::run (commandLine.generate, out, err, workingFolder);
+    }
+
+    return kExitUsage;
+}
+} // namespace korvane::cli

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "../analysis/core/TrackModel.h"
+#include "MidiFileWriter.h"
+
+#include <functional>
+#include <vector>
+
+namespace korvane::drums
+{
+/** What one generation job works from: copies taken when the job starts. */
+struct GenerationRequest
+{
+    juce::File wavFile;
+    juce::String style;
+    EngineControls controls;
+    /** The tempo and metre frozen at the end of the capture, as the host gave them. */
+    MusicalContext hostContext;
+    EngineMode mode = EngineMode::Preview;
+};
+
+/** Everything one generation produced, step by step. */
+struct GenerationOutcome
+{
+    /** The context the job ran with: 128 BPM and 4/4 wherever the host said nothing. */
+    MusicalContext context;
+    EngineControls controls;
+    AnalysisResult analysis;
+    /** The analysed segments, or the built-in ones when the analysis handed back none. */
+    std::vector<SongSegment> segments;
+    /** Built from the analysis and the segments above, with its render plan. */
+    core::TrackModel trackModel;
+    /** The final arrangement: generated, and in Preview refined and summarised. */
+    DrumArrangement arrangement;
+    juce::File midiFile;
+    /** The file was written and holds at least one byte. */
+    bool midiWritten = false;
+};
+
+/** The generation engine end to end: analysis, track model and render plan, drum
+    arrangement, refinement and summary, notes and MIDI file. The plug-in's job and
+    every other caller go through these steps; they are split where the job reports
+    its progress (after the analysis, and before it names the MIDI file). */
+class GenerationPipeline
+{
+public:
+    GenerationPipeline() = delete;
+
+    /** Writes the rendered notes of an arrangement to a file; true when it was written. */
+    using MidiFileSink = std::function<bool (const std::vector<MidiWriter::Note>&, const DrumArrangement&, const juce::File&)>;
+
+    /** The song structure generation falls back on when the analysis finds no segment at all. */
+    static std::vector<SongSegment> builtInSegments();
+
+    /** The host's frozen tempo and metre as the engine runs with them. */
+    static MusicalContext musicalContextFor (const MusicalContext& hostContext);
+
+    /** Analyses the WAV file and builds the track model with its render plan, in both modes. */
+    static GenerationOutcome analyse (const GenerationRequest& request);
+
+    /** Generates the arrangement from the analysed outcome; Preview also prepares the
+        segments, refines the bars with the render plan and summarises the result. */
+    static void generate (GenerationOutcome& outcome, const GenerationRequest& request);
+
+    /** Renders the arrangement's notes and writes them to target through the sink. */
+    static bool writeMidiFile (GenerationOutcome& outcome, const juce::File& target, const MidiFileSink& sink);
+
+    /** The three steps above in order. */
+    static GenerationOutcome run (const GenerationRequest& request, const juce::File& target, const MidiFileSink& sink);
+};
+} // namespace korvane::drums

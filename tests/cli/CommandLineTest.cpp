@@ -1,0 +1,242 @@
+#include "cli/CommandLine.h"
+#include "cli/Controls.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane::cli;
+
+namespace
+{
+const juce::File kFolder ("/work/songs");
+
+CommandLine parse (const juce::StringArray& arguments)
+{
+    return parseCommandLine (arguments, kFolder);
+}
+
+juce::String describe (const juce::StringArray& arguments)
+{
+    return arguments.joinIntoString (" ");
+}
+} // namespace
+
+TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
+{
+    using Controls = KorvaneBeatloomAudioProcessor::DspControls;
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        std::function<void (const GenerateOptions&)> check;
+    };
+
+    const Case cases[] = {
+        { { "generate", "a.wav" }, [] (const GenerateOptions& o)
+          {
+              ASSERT_EQ (o.songs.size(), 1u);
+              EXPECT_EQ (o.songs[0], kFolder.getChildFile ("a.wav"));
+              EXPECT_FALSE (o.hasBpm);
+              EXPECT_FALSE (o.hasMeter);
+              EXPECT_EQ (o.style, "edm");
+              EXPECT_FALSE (o.stable);
+              EXPECT_FALSE (o.output.given() || o.png.given() || o.json.given());
+              for (const auto& knob : knobs())
+                  EXPECT_EQ (o.controls.*(knob.field), 5.0f) << knob.name;
+          } },
+        { { "generate", "a.wav", "/abs/b.flac", "c.ogg" }, [] (const GenerateOptions& o)
+          {
+              ASSERT_EQ (o.songs.size(), 3u);
+              EXPECT_EQ (o.songs[1], juce::File ("/abs/b.flac"));
+              EXPECT_EQ (o.songs[2], kFolder.getChildFile ("c.ogg"));
+          } },
+        { { "generate", "a.wav", "--bpm", "124" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_TRUE (o.hasBpm);
+              EXPECT_EQ (o.bpm, 124.0);
+          } },
+        { { "generate", "--bpm=96.5", "a.wav" }, [] (const GenerateOptions& o)
+          { EXPECT_EQ (o.bpm, 96.5); } },
+        { { "generate", "a.wav", "--bpm", "20" }, [] (const GenerateOptions& o)
+          { EXPECT_EQ (o.bpm, 20.0); } },
+        { { "generate", "a.wav", "--bpm", "999" }, [] (const GenerateOptions& o)
+          { EXPECT_EQ (o.bpm, 999.0); } },
+        { { "generate", "a.wav", "--meter", "6/8" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_TRUE (o.hasMeter);
+              EXPECT_EQ (o.numerator, 6);
+              EXPECT_EQ (o.denominator, 8);
+          } },
+        { { "generate", "a.wav", "--meter", "7/4" }, [] (const GenerateOptions& o)
+          { EXPECT_EQ (o.numerator, 7); } },
+        // knob values as shown map as the editor maps a typed value: shown / 2 + 5
+        { { "generate", "a.wav", "--space", "-10", "--rise", "10", "--impact", "5", "--movement", "-3.4", "--tightness", "0", "--fills", "+2.6" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_EQ (o.controls.breakSensitivity, 0.0f);
+              EXPECT_EQ (o.controls.buildSensitivity, 10.0f);
+              EXPECT_EQ (o.controls.dropSensitivity, 7.5f);
+              EXPECT_EQ (o.controls.creativity, 3.3f);
+              EXPECT_EQ (o.controls.stability, 5.0f);
+              EXPECT_EQ (o.controls.fillFrequency, 6.3f);
+          } },
+        { { "generate", "a.wav", "--fills=-4" }, [] (const GenerateOptions& o)
+          { EXPECT_EQ (o.controls.fillFrequency, 3.0f); } },
+        { { "generate", "a.wav", "--stable" }, [] (const GenerateOptions& o)
+          { EXPECT_TRUE (o.stable); } },
+        { { "generate", "a.wav", "-o", "drums.mid", "--png", "/tmp/p.png", "--json", "out/" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_EQ (o.output.file, kFolder.getChildFile ("drums.mid"));
+              EXPECT_FALSE (o.output.folder);
+              EXPECT_EQ (o.png.file, juce::File ("/tmp/p.png"));
+              EXPECT_EQ (o.json.file, kFolder.getChildFile ("out"));
+              EXPECT_TRUE (o.json.folder);
+          } },
+        { { "generate", "--output", "drums", "a.wav", "b.wav" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_EQ (o.output.file, kFolder.getChildFile ("drums"));
+              EXPECT_EQ (o.songs.size(), 2u);
+          } },
+        // a song whose name starts with a dash, after the end of the options
+        { { "generate", "--", "-odd.wav" }, [] (const GenerateOptions& o)
+          { EXPECT_EQ (o.songs.at (0), kFolder.getChildFile ("-odd.wav")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = parse (c.arguments);
+        ASSERT_EQ (parsed.command, Command::generate) << describe (c.arguments) << "\n"
+                                                      << parsed.text;
+        SCOPED_TRACE (describe (c.arguments).toStdString());
+        c.check (parsed.generate);
+    }
+}
+
+TEST (CommandLine, FeelsByTheEditorsNamesOrTheStyleIdsInAnyCase)
+{
+    struct Case
+    {
+        const char* feel;
+        const char* style;
+    };
+
+    const Case cases[] = {
+        { "CLEAN POP", "pop" },
+        { "house flow", "edm" }, // HOUSE FLOW plays edm, CLUB DRIVE plays house
+        { "Club Drive", "house" },
+        { "trap bounce", "trap" },
+        { "ORGANIC KIT", "acoustic" },
+        { "edm", "edm" },
+        { "POP", "pop" },
+        { "house", "house" },
+        { "Trap", "trap" },
+        { "acoustic", "acoustic" },
+        { "techno", "techno" },
+        { "BigRoom", "bigroom" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = parse ({ "generate", "a.wav", "--feel", c.feel });
+        ASSERT_EQ (parsed.command, Command::generate) << c.feel << ": " << parsed.text;
+        EXPECT_EQ (parsed.generate.style, c.style) << c.feel;
+    }
+
+    EXPECT_EQ (feelDisplayName ("edm"), "HOUSE FLOW (edm)");
+    EXPECT_EQ (feelDisplayName ("techno"), "techno");
+    EXPECT_EQ (feelChoices().size(), 7);
+}
+
+TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
+{
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { {}, "Say what to do" },
+        { { "frobnicate" }, "frobnicate" },
+        { { "generate" }, "SONG" },
+        { { "generate", "a.wav", "--colour", "red" }, "--colour" },
+        { { "generate", "a.wav", "--bpm" }, "--bpm" },
+        { { "generate", "a.wav", "--bpm", "fast" }, "--bpm: expected a tempo from 20 to 999, got \"fast\"" },
+        { { "generate", "a.wav", "--bpm", "19.9" }, "--bpm: expected a tempo" },
+        { { "generate", "a.wav", "--bpm", "1000" }, "--bpm: expected a tempo" },
+        { { "generate", "a.wav", "--bpm", "nan" }, "--bpm: expected a tempo" },
+        { { "generate", "a.wav", "--bpm", "120bpm" }, "--bpm: expected a tempo" },
+        { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm" },
+        { { "generate", "a.wav", "--meter", "4" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--meter", "4/3" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--meter", "0/4" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--meter", "33/4" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--meter", "4/64" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--meter", "3.5/4" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--meter", "4/4/4" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--feel", "jazz" }, "--feel: no feel is called \"jazz\"; choose one of CLEAN POP (pop), HOUSE FLOW (edm)" },
+        { { "generate", "a.wav", "--space", "10.5" }, "--space: expected a knob value from -10 to +10, got \"10.5\"" },
+        { { "generate", "a.wav", "--rise", "-11" }, "--rise: expected a knob value" },
+        { { "generate", "a.wav", "--fills", "lots" }, "--fills: expected a knob value" },
+        { { "generate", "a.wav", "--tightness", "" }, "--tightness" },
+        { { "generate", "a.wav", "-o", "" }, "-o: expected a file or folder name" },
+        { { "generate", "a.wav", "--json=" }, "--json" },
+        { { "demo-song" }, "FILE" },
+        { { "demo-song", "a.wav", "b.wav" }, "b.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = parse (c.arguments);
+        EXPECT_EQ (parsed.command, Command::usageError) << describe (c.arguments);
+        EXPECT_TRUE (parsed.text.contains (c.expected)) << describe (c.arguments) << "\ngave: " << parsed.text;
+        EXPECT_TRUE (parsed.text.contains ("--help")) << describe (c.arguments);
+    }
+}
+
+TEST (CommandLine, HelpDocumentsEveryOptionAndFeel)
+{
+    for (const auto& arguments : { juce::StringArray { "--help" }, juce::StringArray { "-h" }, juce::StringArray { "generate", "--help" } })
+    {
+        const auto parsed = parse (arguments);
+        ASSERT_EQ (parsed.command, Command::help) << describe (arguments);
+
+        for (const auto* option : { "-o,--output", "--bpm", "--meter", "--feel", "--space", "--rise", "--impact", "--movement", "--tightness", "--fills", "--stable", "--png", "--json", "SONG" })
+            EXPECT_TRUE (parsed.text.contains (option)) << describe (arguments) << " lacks " << option;
+
+        for (const auto& feel : feelChoices())
+            EXPECT_TRUE (parsed.text.contains (feel)) << describe (arguments) << " lacks " << feel;
+
+        EXPECT_TRUE (parsed.text.contains ("-10 to +10"));
+        EXPECT_TRUE (parsed.text.contains ("128"));
+    }
+
+    const auto top = parse ({ "--help" });
+    EXPECT_TRUE (top.text.contains ("demo-song"));
+    EXPECT_TRUE (top.text.contains ("Exit status"));
+}
+
+TEST (CommandLine, KnobValuesReadAsTheEditorShowsThem)
+{
+    struct Case
+    {
+        float control;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { 5.0f, "0" },
+        { 7.5f, "+5" },
+        { 6.7f, "+3.4" },
+        { 4.99f, "0" },
+        { 3.3f, "-3.4" },
+        { 0.0f, "-10" },
+        { 10.0f, "+10" },
+        { -3.0f, "-10" },
+        { 12.0f, "+10" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (knobText (c.control), c.shown) << c.control;
+
+    for (int shown = -10; shown <= 10; ++shown)
+        EXPECT_EQ (knobText (controlFromKnob (shown)), (shown > 0 ? "+" : "") + juce::String (shown));
+}
