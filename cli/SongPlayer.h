@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace korvane::cli
 {
 /** The host's transport and the plug-in's settings for one song. */
