@@ -32,6 +32,7 @@ target_compile_definitions(groovesmith_juce
         JUCE_USE_XRANDR=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_PLUGINHOST_VST3=1
     INTERFACE
         $<TARGET_PROPERTY:groovesmith_juce,COMPILE_DEFINITIONS>)
 
