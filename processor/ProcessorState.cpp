@@ -78,11 +78,12 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     const auto length = juce::jmin ((size_t) storedLength, (size_t) sizeInBytes - 8);
 
-    // Zero bytes behind the text stop a UTF-8 sequence cut off at its end from being read
-    // past the host's block.
-    juce::MemoryBlock text (length + 4, true);
-    text.copyFrom (bytes + 8, 0, length);
-    const auto xmlText = juce::String::fromUTF8 (static_cast<const char*> (text.getData()), (int) length);
+    // JUCE's strings assume valid UTF-8: a sequence cut short at the end would let every later
+    // step read past the text, so such a text is no state of ours.
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) length))
+        return {};
+
+    const auto xmlText = juce::String::fromUTF8 (bytes + 8, (int) length);
 
     if (xmlText.containsIgnoreCase ("<!DOCTYPE"))
         return {};

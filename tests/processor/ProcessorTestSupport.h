@@ -45,6 +45,12 @@ struct ProcessorTestAccess
         p.dragCopyFile = dragCopy;
     }
 
+    static juce::File dragCopy (const Processor& p)
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        return p.dragCopyFile;
+    }
+
     static Processor::HostMusicalContext captureContext (const Processor& p)
     {
         const juce::ScopedLock lock (p.stateLock);
