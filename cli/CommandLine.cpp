@@ -137,8 +137,8 @@ namespace
             if (! bpm.has_value() || *bpm < kLowestBpm || *bpm > kHighestBpm)
                 return "--bpm: expected a tempo from 20 to 999, got " + quoted (*raw.bpm);
 
-            options.hasBpm = true;
-            options.bpm = *bpm;
+            options.play.hasBpm = true;
+            options.play.bpm = *bpm;
         }
 
         if (raw.meter.has_value())
@@ -153,16 +153,16 @@ namespace
             if (! numerator.has_value() || *numerator < 1 || *numerator > kHighestNumerator || ! powerOfTwo)
                 return "--meter: expected N/D with N from 1 to 32 and D one of 1, 2, 4, 8, 16, 32 (such as 4/4 or 6/8), got " + quoted (meter);
 
-            options.hasMeter = true;
-            options.numerator = *numerator;
-            options.denominator = *denominator;
+            options.play.hasMeter = true;
+            options.play.numerator = *numerator;
+            options.play.denominator = *denominator;
         }
 
         if (raw.feel.has_value())
         {
-            options.style = styleForFeel (*raw.feel);
+            options.play.style = styleForFeel (*raw.feel);
 
-            if (options.style.isEmpty())
+            if (options.play.style.isEmpty())
                 return "--feel: no feel is called " + quoted (*raw.feel) + "; choose one of " + feelList() + " (quote a name with a space: --feel \"CLEAN POP\")";
         }
 
@@ -178,10 +178,10 @@ namespace
             if (! value.has_value() || *value < -10.0 || *value > 10.0)
                 return juce::String (knob.option) + ": expected a knob value from -10 to +10, got " + quoted (text);
 
-            options.controls.*(knob.field) = controlFromKnob (*value);
+            options.play.controls.*(knob.field) = controlFromKnob (*value);
         }
 
-        options.stable = raw.stable;
+        options.play.stable = raw.stable;
 
         for (auto [name, text, target] : { std::tuple { "-o", &raw.output, &options.output },
                                            std::tuple { "--png", &raw.png, &options.png },

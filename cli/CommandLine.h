@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
+#include "SongPlayer.h"
 
 #include <vector>
 
@@ -21,15 +21,8 @@ struct GenerateOptions
     std::vector<juce::File> songs;
     /** Not given: each MIDI file goes beside its song. */
     OutputPath output;
-    bool hasBpm = false;
-    double bpm = 0.0;
-    bool hasMeter = false;
-    int numerator = 4;
-    int denominator = 4;
-    juce::String style { "edm" };
-    /** On the processor's 0..10 scale, as the editor's knobs store them. */
-    KorvaneBeatloomAudioProcessor::DspControls controls;
-    bool stable = false;
+    /** The transport and the plug-in's settings; controls on the processor's 0..10 scale, as the editor's knobs store them. */
+    PlaySettings play;
     OutputPath png;
     OutputPath json;
 };

@@ -74,20 +74,6 @@ namespace
         juce::TemporaryFile temporary (target);
         return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
     }
-
-    PlaySettings settingsFrom (const GenerateOptions& options)
-    {
-        PlaySettings settings;
-        settings.hasBpm = options.hasBpm;
-        settings.bpm = options.bpm;
-        settings.hasMeter = options.hasMeter;
-        settings.numerator = options.numerator;
-        settings.denominator = options.denominator;
-        settings.style = options.style;
-        settings.controls = options.controls;
-        settings.stable = options.stable;
-        return settings;
-    }
 } // namespace
 
 juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets)
@@ -144,7 +130,7 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
     }
 
     const PrivateRunFolder runFolder;
-    const auto settings = settingsFrom (options);
+    const auto& settings = options.play;
     const bool several = targets.size() > 1;
     juce::StringArray failed;
 

@@ -35,13 +35,13 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
           {
               ASSERT_EQ (o.songs.size(), 1u);
               EXPECT_EQ (o.songs[0], kFolder.getChildFile ("a.wav"));
-              EXPECT_FALSE (o.hasBpm);
-              EXPECT_FALSE (o.hasMeter);
-              EXPECT_EQ (o.style, "edm");
-              EXPECT_FALSE (o.stable);
+              EXPECT_FALSE (o.play.hasBpm);
+              EXPECT_FALSE (o.play.hasMeter);
+              EXPECT_EQ (o.play.style, "edm");
+              EXPECT_FALSE (o.play.stable);
               EXPECT_FALSE (o.output.given() || o.png.given() || o.json.given());
               for (const auto& knob : knobs())
-                  EXPECT_EQ (o.controls.*(knob.field), 5.0f) << knob.name;
+                  EXPECT_EQ (o.play.controls.*(knob.field), 5.0f) << knob.name;
           } },
         { { "generate", "a.wav", "/abs/b.flac", "c.ogg" }, [] (const GenerateOptions& o)
           {
@@ -51,37 +51,37 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
           } },
         { { "generate", "a.wav", "--bpm", "124" }, [] (const GenerateOptions& o)
           {
-              EXPECT_TRUE (o.hasBpm);
-              EXPECT_EQ (o.bpm, 124.0);
+              EXPECT_TRUE (o.play.hasBpm);
+              EXPECT_EQ (o.play.bpm, 124.0);
           } },
         { { "generate", "--bpm=96.5", "a.wav" }, [] (const GenerateOptions& o)
-          { EXPECT_EQ (o.bpm, 96.5); } },
+          { EXPECT_EQ (o.play.bpm, 96.5); } },
         { { "generate", "a.wav", "--bpm", "20" }, [] (const GenerateOptions& o)
-          { EXPECT_EQ (o.bpm, 20.0); } },
+          { EXPECT_EQ (o.play.bpm, 20.0); } },
         { { "generate", "a.wav", "--bpm", "999" }, [] (const GenerateOptions& o)
-          { EXPECT_EQ (o.bpm, 999.0); } },
+          { EXPECT_EQ (o.play.bpm, 999.0); } },
         { { "generate", "a.wav", "--meter", "6/8" }, [] (const GenerateOptions& o)
           {
-              EXPECT_TRUE (o.hasMeter);
-              EXPECT_EQ (o.numerator, 6);
-              EXPECT_EQ (o.denominator, 8);
+              EXPECT_TRUE (o.play.hasMeter);
+              EXPECT_EQ (o.play.numerator, 6);
+              EXPECT_EQ (o.play.denominator, 8);
           } },
         { { "generate", "a.wav", "--meter", "7/4" }, [] (const GenerateOptions& o)
-          { EXPECT_EQ (o.numerator, 7); } },
+          { EXPECT_EQ (o.play.numerator, 7); } },
         // knob values as shown map as the editor maps a typed value: shown / 2 + 5
         { { "generate", "a.wav", "--space", "-10", "--rise", "10", "--impact", "5", "--movement", "-3.4", "--tightness", "0", "--fills", "+2.6" }, [] (const GenerateOptions& o)
           {
-              EXPECT_EQ (o.controls.breakSensitivity, 0.0f);
-              EXPECT_EQ (o.controls.buildSensitivity, 10.0f);
-              EXPECT_EQ (o.controls.dropSensitivity, 7.5f);
-              EXPECT_EQ (o.controls.creativity, 3.3f);
-              EXPECT_EQ (o.controls.stability, 5.0f);
-              EXPECT_EQ (o.controls.fillFrequency, 6.3f);
+              EXPECT_EQ (o.play.controls.breakSensitivity, 0.0f);
+              EXPECT_EQ (o.play.controls.buildSensitivity, 10.0f);
+              EXPECT_EQ (o.play.controls.dropSensitivity, 7.5f);
+              EXPECT_EQ (o.play.controls.creativity, 3.3f);
+              EXPECT_EQ (o.play.controls.stability, 5.0f);
+              EXPECT_EQ (o.play.controls.fillFrequency, 6.3f);
           } },
         { { "generate", "a.wav", "--fills=-4" }, [] (const GenerateOptions& o)
-          { EXPECT_EQ (o.controls.fillFrequency, 3.0f); } },
+          { EXPECT_EQ (o.play.controls.fillFrequency, 3.0f); } },
         { { "generate", "a.wav", "--stable" }, [] (const GenerateOptions& o)
-          { EXPECT_TRUE (o.stable); } },
+          { EXPECT_TRUE (o.play.stable); } },
         { { "generate", "a.wav", "-o", "drums.mid", "--png", "/tmp/p.png", "--json", "out/" }, [] (const GenerateOptions& o)
           {
               EXPECT_EQ (o.output.file, kFolder.getChildFile ("drums.mid"));
@@ -137,7 +137,7 @@ TEST (CommandLine, FeelsByTheEditorsNamesOrTheStyleIdsInAnyCase)
     {
         const auto parsed = parse ({ "generate", "a.wav", "--feel", c.feel });
         ASSERT_EQ (parsed.command, Command::generate) << c.feel << ": " << parsed.text;
-        EXPECT_EQ (parsed.generate.style, c.style) << c.feel;
+        EXPECT_EQ (parsed.generate.play.style, c.style) << c.feel;
     }
 
     EXPECT_EQ (feelDisplayName ("edm"), "HOUSE FLOW (edm)");
