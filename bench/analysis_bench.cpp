@@ -2,6 +2,8 @@
 // same file's samples with the same JUCE reader into float buffers.
 #include "analysis/DrumAnalysisEngine.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -55,19 +57,7 @@ const Capture& capture()
 
 void readAllSamples (benchmark::State& state)
 {
-    juce::AudioBuffer<float> buffer (1, 65536);
-    for (auto _ : state)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (capture().file.createInputStream().release(), true));
-        for (juce::int64 start = 0; start < reader->lengthInSamples; start += buffer.getNumSamples())
-        {
-            const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), reader->lengthInSamples - start);
-            float* channels[2] = { buffer.getWritePointer (0), nullptr };
-            reader->read (channels, 2, start, n);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
-        }
-    }
+    bench::readAllSamples (state, capture().file);
 }
 
 void analyzeWavFile (benchmark::State& state)
@@ -84,23 +74,6 @@ void analyzeWavFile (benchmark::State& state)
 BENCHMARK (readAllSamples)->Name ("floor/readAllSamples")->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (analyzeWavFile)->Name ("analysis/analyzeWavFile")->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
-/** Keeps each benchmark's mean time so the ratio can be printed after the run. */
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-            {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / (double) run.iterations;
-                cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / (double) run.iterations;
-            }
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, double> seconds, cpuSeconds;
-};
 
 long peakResidentKilobytes()
 {
@@ -116,17 +89,10 @@ int main (int argc, char** argv)
     capture();
     const long residentBefore = peakResidentKilobytes();
 
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
-    // Reported names carry the run's options ("floor/readAllSamples/min_time:2.000").
-    auto timeOf = [] (const std::map<std::string, double>& times, const std::string& prefix)
-    {
-        for (const auto& [name, seconds] : times)
-            if (name.rfind (prefix, 0) == 0)
-                return seconds;
-        return 0.0;
-    };
+    const auto timeOf = bench::RatioReporter::timeOf;
     const double floor = timeOf (reporter.seconds, "floor/"), analysis = timeOf (reporter.seconds, "analysis/");
     const double floorCpu = timeOf (reporter.cpuSeconds, "floor/"), analysisCpu = timeOf (reporter.cpuSeconds, "analysis/");
     if (floor > 0.0 && floorCpu > 0.0)

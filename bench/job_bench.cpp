@@ -3,6 +3,8 @@
 // capture, against the floor of reading the same file's samples with the JUCE reader.
 #include "midi/GenerationPipeline.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -85,21 +87,7 @@ const Capture& capture()
 
 void readAllSamples (benchmark::State& state)
 {
-    juce::AudioBuffer<float> buffer (1, 65536);
-
-    for (auto _ : state)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (capture().file.createInputStream().release(), true));
-
-        for (juce::int64 start = 0; start < reader->lengthInSamples; start += buffer.getNumSamples())
-        {
-            const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), reader->lengthInSamples - start);
-            float* channels[2] = { buffer.getWritePointer (0), nullptr };
-            reader->read (channels, 2, start, n);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[n - 1]);
-        }
-    }
+    bench::readAllSamples (state, capture().file);
 }
 
 void wholeJob (benchmark::State& state)
@@ -151,36 +139,7 @@ BENCHMARK (analysisStage)->Name ("stage/analyse")->Unit (benchmark::kMillisecond
 BENCHMARK (generationStage)->Name ("stage/generateRefineSummarise")->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (fileStage)->Name ("stage/renderAndWriteMidi")->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
-/** Keeps each benchmark's mean times so the ratio can be printed after the run. */
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-            {
-                seconds[run.benchmark_name()] = run.real_accumulated_time / (double) run.iterations;
-                cpuSeconds[run.benchmark_name()] = run.cpu_accumulated_time / (double) run.iterations;
-            }
-        }
 
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, double> seconds, cpuSeconds;
-};
-
-// Reported names carry the run's options ("floor/readAllSamples/min_time:2.000").
-double timeOf (const std::map<std::string, double>& times, const std::string& prefix)
-{
-    for (const auto& [name, value] : times)
-        if (name.rfind (prefix, 0) == 0)
-            return value;
-
-    return 0.0;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -188,7 +147,8 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     capture();
 
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
+    const auto timeOf = bench::RatioReporter::timeOf;
     benchmark::RunSpecifiedBenchmarks (&reporter);
 
     const double floor = timeOf (reporter.seconds, "floor/"), job = timeOf (reporter.seconds, "job/");

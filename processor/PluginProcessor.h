@@ -197,6 +197,7 @@ private:
 
     JobState loadJobState() const noexcept;
     bool latchCaptureEnd();
+    void rememberHostContext (const HostTransportState& host) noexcept;
     void endCaptureOnAudioThread() noexcept;
     void waitForAudioThreadToLeaveCapture() const noexcept;
     void addSpectrogramSamples (const float* const* source, int numSourceChannels, int numSamples) noexcept;

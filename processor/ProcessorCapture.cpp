@@ -54,6 +54,20 @@ bool isCapturing (JobState state) noexcept
 } // namespace
 
 //==============================================================================
+void KorvaneBeatloomAudioProcessor::rememberHostContext (const HostTransportState& host) noexcept
+{
+    // Only a usable tempo or metre is remembered; the last one seen survives a host that
+    // stops reporting it.
+    if (host.hasTempo && std::isfinite (host.bpm) && host.bpm > 0.0)
+        hostBpm.store (host.bpm);
+
+    if (host.hasTimeSignature && host.numerator > 0 && host.denominator > 0)
+    {
+        hostTimeSigNumerator.store (host.numerator);
+        hostTimeSigDenominator.store (host.denominator);
+    }
+}
+
 void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (isNonRealtime())
@@ -72,14 +86,7 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const int numSamples = buffer.getNumSamples();
     const auto host = getHostTransportState();
 
-    if (host.hasTempo && std::isfinite (host.bpm) && host.bpm > 0.0)
-        hostBpm.store (host.bpm);
-
-    if (host.hasTimeSignature && host.numerator > 0 && host.denominator > 0)
-    {
-        hostTimeSigNumerator.store (host.numerator);
-        hostTimeSigDenominator.store (host.denominator);
-    }
+    rememberHostContext (host);
 
     if (host.isPlaying)
         hostHasPlayed.store (true);
@@ -341,14 +348,7 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
 
     const auto host = getHostTransportState();
 
-    if (host.hasTempo && std::isfinite (host.bpm) && host.bpm > 0.0)
-        hostBpm.store (host.bpm);
-
-    if (host.hasTimeSignature && host.numerator > 0 && host.denominator > 0)
-    {
-        hostTimeSigNumerator.store (host.numerator);
-        hostTimeSigDenominator.store (host.denominator);
-    }
+    rememberHostContext (host);
 
     {
         const juce::ScopedLock lock (stateLock);

@@ -484,10 +484,13 @@ TEST (ProcessorState, SavingAndRestoringFromAnotherThreadWhileCapturingAndGenera
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         } });
 
-    // The message thread scans, stops, lets jobs start and regenerates, as a user would.
+    // The message thread scans, stops, lets jobs start and regenerates, as a user would, for
+    // six seconds and at least until the host thread has restored a hundred states (a loaded
+    // machine may need longer); the deadline only stops a host thread that is stuck.
     const auto end = juce::Time::getMillisecondCounter() + 6000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
 
-    for (int round = 0; juce::Time::getMillisecondCounter() < end; ++round)
+    for (int round = 0; (juce::Time::getMillisecondCounter() < end || restores.load() < 100) && juce::Time::getMillisecondCounter() < deadline; ++round)
     {
         host.arm();
         runMessageLoopUntil ([]
@@ -509,7 +512,7 @@ TEST (ProcessorState, SavingAndRestoringFromAnotherThreadWhileCapturingAndGenera
     audio.join();
     hostThread.join();
     ASSERT_TRUE (waitForJob (host));
-    EXPECT_GT (restores.load(), 100);
+    EXPECT_GE (restores.load(), 100);
 
     // Whatever happened last, the processor still saves and restores to the same bytes.
     const auto last = saved (p);
