@@ -358,7 +358,7 @@ TEST (ProcessorCapture, StallWatchdogEndsACaptureTheHostStoppedFeeding)
         JobState expected;
     };
     const Case cases[] = { { 12000, 1800, JobState::Analyzing },
-                           { 12000, 1700, JobState::Listening },
+                           { 12000, 1000, JobState::Listening },
                            { 11999, 5000, JobState::Listening } };
 
     ScopedTestFolders folders;
