@@ -1,3 +1,4 @@
+#include "MidiTestSupport.h"
 #include "midi/MidiFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace
 {
+using korvane::drums::miditest::arrangementOf;
 //==============================================================================
 // A Standard MIDI File reader written from the file format alone, so that the
 // bytes are checked by something that shares no code with the writer.
@@ -175,26 +177,11 @@ Bytes readBytes (const juce::File& file)
     return Bytes (static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize());
 }
 
-DrumArrangement arrangementOf (int totalBars, double bpm = 120.0, int beatsPerBar = 4, int beatUnit = 4)
-{
-    DrumArrangement arrangement;
-    arrangement.bpm = bpm;
-    arrangement.beatsPerBar = beatsPerBar;
-    arrangement.beatUnit = beatUnit;
-    arrangement.totalBars = totalBars;
-    for (int i = 0; i < totalBars; ++i)
-    {
-        GeneratedBar bar;
-        bar.barIndex = i;
-        arrangement.bars.push_back (bar);
-    }
-    return arrangement;
-}
 
 // A song with stacked hits on the same ticks, a break and a pickup, as generation makes them.
 DrumArrangement grooveArrangement (double bpm, int beatsPerBar, int beatUnit)
 {
-    auto arrangement = arrangementOf (6, bpm, beatsPerBar, beatUnit);
+    auto arrangement = arrangementOf (6, beatsPerBar, beatUnit, bpm);
     arrangement.segments = { { "verse", 0, 3, 0.5f, 0 }, { "break", 3, 5, 0.2f, 1 }, { "drop", 5, 6, 0.9f, 2 } };
     for (auto& bar : arrangement.bars)
         for (int step = 0; step < 16; step += 2)
@@ -254,7 +241,7 @@ TEST (MidiFileWriter, TempoComesFirstInMicrosecondsPerQuarterNote)
     };
     for (auto [bpm, micros] : cases)
     {
-        const auto metas = metaEventsAtTickZero (writeAndRead ({}, arrangementOf (1, bpm)));
+        const auto metas = metaEventsAtTickZero (writeAndRead ({}, arrangementOf (1, 4, 4, bpm)));
         ASSERT_GE (metas.size(), 1u);
         const Bytes expected { 0x51, (uint8_t) (micros >> 16), (uint8_t) (micros >> 8), (uint8_t) micros };
         EXPECT_EQ (metas[0].data, expected) << bpm << " BPM";
@@ -280,7 +267,7 @@ TEST (MidiFileWriter, TimeSignatureFollowsWithThePowerOfTwoAtOrAboveTheBeatUnit)
     };
     for (const auto& c : cases)
     {
-        const auto metas = metaEventsAtTickZero (writeAndRead ({}, arrangementOf (1, 120.0, c.beatsPerBar, c.beatUnit)));
+        const auto metas = metaEventsAtTickZero (writeAndRead ({}, arrangementOf (1, c.beatsPerBar, c.beatUnit)));
         ASSERT_GE (metas.size(), 2u);
         EXPECT_EQ (metas[0].data[0], 0x51);
         ASSERT_EQ (metas[1].data.size(), 5u); // type and four payload bytes
@@ -292,7 +279,7 @@ TEST (MidiFileWriter, TimeSignatureFollowsWithThePowerOfTwoAtOrAboveTheBeatUnit)
 
 TEST (MidiFileWriter, OneNoteBecomesANoteOnAndOffOnChannelTen)
 {
-    const auto file = writeAndRead ({ { 38, 115, 0, 240 } }, arrangementOf (1, 120.0));
+    const auto file = writeAndRead ({ { 38, 115, 0, 240 } }, arrangementOf (1));
 
     const Bytes expected {
         0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, // tempo 500000

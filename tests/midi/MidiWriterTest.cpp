@@ -1,3 +1,4 @@
+#include "MidiTestSupport.h"
 #include "midi/MidiWriter.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,7 @@ inline std::ostream& operator<< (std::ostream& out, const MidiWriter::Note& n)
 
 namespace
 {
-DrumArrangement arrangementOf (int totalBars, int beatsPerBar = 4, int beatUnit = 4)
-{
-    DrumArrangement arrangement;
-    arrangement.beatsPerBar = beatsPerBar;
-    arrangement.beatUnit = beatUnit;
-    arrangement.totalBars = totalBars;
-    for (int i = 0; i < totalBars; ++i)
-    {
-        GeneratedBar bar;
-        bar.barIndex = i;
-        arrangement.bars.push_back (bar);
-    }
-    return arrangement;
-}
+using korvane::drums::miditest::arrangementOf;
 
 SongSegment segment (const char* label, int startBar, int endBar) { return { label, startBar, endBar, 0.5f, 0 }; }
 
