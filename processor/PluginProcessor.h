@@ -260,7 +260,6 @@ private:
     int32_t spectrogramOldestColumn = 0; // ring position of column 0 once all 240 are in use
     SpectrumTransform fft { kFftOrder };
     std::array<float, kFftSize> fftFifo {};
-    std::array<float, 2 * kFftSize> fftData {};
     int32_t fftFifoIndex = 0;
     std::atomic<bool> jobCancelRequested { false };
     std::thread engineJobThread;

@@ -171,17 +171,26 @@ void KorvaneBeatloomAudioProcessor::addSpectrogramSamples (const float* const* s
         const int todo = juce::jmin (numSamples - position, kFftSize - fftFifoIndex);
         float* mono = fftFifo.data() + fftFifoIndex;
 
-        juce::FloatVectorOperations::copy (mono, source[0] + position, todo);
-
-        for (int c = 1; c < numSourceChannels; ++c)
-            juce::FloatVectorOperations::add (mono, source[c] + position, todo);
-
-        // Halving is exact, so the vector multiply equals the division the mix is defined by.
         if (numSourceChannels == 2)
-            juce::FloatVectorOperations::multiply (mono, 0.5f, todo);
-        else if (numSourceChannels > 2)
+        {
+            // Halving is exact, so this equals the sum divided by two, in one pass.
+            const float* left = source[0] + position;
+            const float* right = source[1] + position;
+
             for (int i = 0; i < todo; ++i)
-                mono[i] = mono[i] / (float) numSourceChannels;
+                mono[i] = (left[i] + right[i]) * 0.5f;
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (mono, source[0] + position, todo);
+
+            for (int c = 1; c < numSourceChannels; ++c)
+                juce::FloatVectorOperations::add (mono, source[c] + position, todo);
+
+            if (numSourceChannels > 2)
+                for (int i = 0; i < todo; ++i)
+                    mono[i] = mono[i] / (float) numSourceChannels;
+        }
 
         position += todo;
         fftFifoIndex += todo;
@@ -211,19 +220,22 @@ void KorvaneBeatloomAudioProcessor::updateSpectrogramBandBins() noexcept
 
 void KorvaneBeatloomAudioProcessor::writeSpectrogramColumn() noexcept
 {
-    fftData.fill (0.0f);
-    juce::FloatVectorOperations::multiply (fftData.data() + 1, spectrogramWindow.data() + 1, fftFifo.data() + 1, kFftSize - 1);
+    // The window is zero at sample 0; the transform reads its input straight from here.
+    float* windowed = fft.input();
+    windowed[0] = 0.0f;
+    juce::FloatVectorOperations::multiply (windowed + 1, spectrogramWindow.data() + 1, fftFifo.data() + 1, kFftSize - 1);
 
     // Only 72 bins are read, so only their magnitudes are taken instead of all 1025.
-    fft.performRealOnlyForwardTransform (fftData.data());
+    fft.perform();
+    const float* bins = fft.bins();
 
     std::array<float, kSpectrogramBands> column;
 
     for (int band = 0; band < kSpectrogramBands; ++band)
     {
         const auto bin = (size_t) spectrogramBandBins[(size_t) band];
-        const float re = fftData[2 * bin];
-        const float im = fftData[2 * bin + 1];
+        const float re = bins[2 * bin];
+        const float im = bins[2 * bin + 1];
         const float magnitude = std::sqrt (re * re + im * im);
         column[(size_t) band] = korvane::drums::clamp01 (std::log10 (1.0f + magnitude * (1.0f / 2048.0f) * 80.0f));
     }
@@ -447,6 +459,5 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
     }
 
     fftFifo.fill (0.0f);
-    fftData.fill (0.0f);
     fftFifoIndex = 0;
 }

@@ -17,9 +17,9 @@ SpectrumTransform::SpectrumTransform (int order)
     : size (1 << order)
 {
     const std::lock_guard<std::mutex> lock (plannerMutex());
-    input = fftwf_alloc_real ((size_t) size);
+    inputSamples = fftwf_alloc_real ((size_t) size);
     output = reinterpret_cast<float*> (fftwf_alloc_complex ((size_t) (size / 2 + 1)));
-    plan = fftwf_plan_dft_r2c_1d (size, input, reinterpret_cast<fftwf_complex*> (output), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    plan = fftwf_plan_dft_r2c_1d (size, inputSamples, reinterpret_cast<fftwf_complex*> (output), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     jassert (plan != nullptr);
 }
 
@@ -27,13 +27,11 @@ SpectrumTransform::~SpectrumTransform()
 {
     const std::lock_guard<std::mutex> lock (plannerMutex());
     fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
-    fftwf_free (input);
+    fftwf_free (inputSamples);
     fftwf_free (output);
 }
 
-void SpectrumTransform::performRealOnlyForwardTransform (float* data) noexcept
+void SpectrumTransform::perform() noexcept
 {
-    std::copy (data, data + size, input);
     fftwf_execute (static_cast<fftwf_plan> (plan));
-    std::copy (output, output + size + 2, data);
 }

@@ -20,13 +20,18 @@ public:
 
     int getSize() const noexcept { return size; }
 
-    /** Transforms `size` real samples; afterwards bin b's real and imaginary parts
-        are at data[2b] and data[2b + 1] for b from 0 to size / 2, as JUCE lays them out. */
-    void performRealOnlyForwardTransform (float* data) noexcept;
+    /** The `size` real samples the next transform reads; fill it, then call perform(). */
+    float* input() noexcept { return inputSamples; }
+
+    /** Transforms the input; afterwards bin b's real and imaginary parts are at
+        bins()[2b] and bins()[2b + 1] for b from 0 to size / 2. The input is not kept. */
+    void perform() noexcept;
+
+    const float* bins() const noexcept { return output; }
 
 private:
     int size;
-    float* input = nullptr;
+    float* inputSamples = nullptr;
     float* output = nullptr; // size / 2 + 1 complex values, interleaved
     void* plan = nullptr;
 };
