@@ -18,8 +18,6 @@ public:
     SpectrumTransform (const SpectrumTransform&) = delete;
     SpectrumTransform& operator= (const SpectrumTransform&) = delete;
 
-    int getSize() const noexcept { return size; }
-
     /** The `size` real samples the next transform reads; fill it, then call perform(). */
     float* input() noexcept { return inputSamples; }
 
