@@ -9,10 +9,20 @@ list(FILTER processor_sources EXCLUDE REGEX "/PluginEntry\\.cpp$")
 # FFTW runs the live spectrogram's transform (processor/SpectrumTransform).
 pkg_check_modules(FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
+# The window's images and typefaces, compiled in as BinaryData (editor/resources).
+file(GLOB editor_resources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/editor/resources/*.png
+    ${CMAKE_SOURCE_DIR}/editor/resources/*.otf)
+juce_add_binary_data(groovesmith_editor_resources
+    HEADER_NAME BinaryData.h
+    NAMESPACE BinaryData
+    SOURCES ${editor_resources})
+set_target_properties(groovesmith_editor_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 add_library(groovesmith_processor STATIC ${processor_sources})
 target_include_directories(groovesmith_processor PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(groovesmith_processor PRIVATE -Wall -Wextra)
-target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine PRIVATE PkgConfig::FFTW)
+target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine groovesmith_editor_resources PRIVATE PkgConfig::FFTW)
 target_compile_definitions(groovesmith_processor PUBLIC
     GROOVESMITH_VERSION="${PROJECT_VERSION}")
 
