@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // The window's fixed layout on its 900 x 500 canvas, in editor pixels. The editor places its
 // components from these rows and the artwork generator draws the background's frames from

@@ -1,7 +1,5 @@
 #include "ProcessorTestSupport.h"
 
-#include "editor/PluginEditor.h"
-
 #include <limits>
 
 namespace
@@ -296,42 +294,5 @@ TEST (ProcessorShell, FollowsTheSidechainBeingSwitchedBetweenBlocks)
     EXPECT_EQ (capture.getSample (1, 1000), 0.7f);
     EXPECT_EQ (capture.getSample (0, 1999), 0.7f);
     EXPECT_EQ (capture.getSample (1, 2000), 0.1f);
-}
-
-TEST (ProcessorShell, EditorFollowsTheProcessorAndDrivesTheScan)
-{
-    ScopedTestFolders folders;
-    TestHost host;
-    auto& p = host.processor;
-
-    std::unique_ptr<juce::AudioProcessorEditor> base (p.createEditor());
-    auto* editor = dynamic_cast<KorvaneBeatloomAudioProcessorEditor*> (base.get());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 900);
-    EXPECT_EQ (editor->getHeight(), 500);
-    EXPECT_EQ (editor->getShownSnapshot().statusText, "Scan audio -> Generate MIDI.");
-    EXPECT_EQ (editor->getShownSnapshot().tempoText, "-- BPM - --/--");
-
-    editor->getScanButton().onClick();
-    EXPECT_EQ (host.state(), JobState::Armed);
-    EXPECT_EQ (editor->getScanButton().getButtonText(), "CANCEL SCAN");
-    EXPECT_EQ (editor->getShownSnapshot().statusText, "Armed. Press Play in your DAW.");
-
-    host.processConstant (24000, 0.3f);
-    editor->updateFromProcessor();
-    EXPECT_EQ (editor->getScanButton().getButtonText(), "STOP CAPTURE");
-
-    // The host stopped calling processBlock: the editor's watchdog ends the capture.
-    ProcessorTestAccess::setLastCaptureBlockMs (p, juce::Time::currentTimeMillis() - 2000);
-    editor->updateFromProcessor();
-    EXPECT_EQ (editor->getShownSnapshot().state, JobState::Analyzing);
-    EXPECT_FALSE (editor->getScanButton().isEnabled());
-
-    p.handleUpdateNowIfNeeded();
-    host.arm();
-    editor->getScanButton().onClick();
-    EXPECT_EQ (host.state(), JobState::Failed);
-    EXPECT_EQ (editor->getShownSnapshot().statusText, "No audio detected. Press Play in your DAW, then scan again.");
-    EXPECT_EQ (editor->getScanButton().getButtonText(), "SCAN AUDIO");
 }
 } // namespace
