@@ -16,7 +16,8 @@ namespace
     constexpr float kPanelCorner = 4.0f;
     constexpr float kScreenCorner = 2.0f;
 
-    const juce::Colour kPanelFill { 0xff0a1315 };
+    const juce::Colour kPanelTop { 0xff0d191b };
+    const juce::Colour kPanelFill { 0xff091113 };
     const juce::Colour kHeaderFill { 0xff081113 };
     const juce::Colour kFooterFill { 0xff050a0b };
     const juce::Colour kScreenFill { 0xff060c0e };
@@ -72,7 +73,8 @@ namespace
 
     void drawPanel (juce::Graphics& g, Rect area)
     {
-        g.setColour (kPanelFill);
+        // Lit a shade more at the top, so the panel reads as a surface rather than a box.
+        g.setGradientFill (juce::ColourGradient::vertical (kPanelTop, area.getY(), kPanelFill, area.getBottom()));
         g.fillRoundedRectangle (area, kPanelCorner);
         drawEdge (g, area, kPanelCorner, kPanelEdge);
 

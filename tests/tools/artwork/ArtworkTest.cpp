@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/EditorLayout.h"
+
 #include <set>
 
 // The window's artwork is generated: every PNG in editor/resources must be exactly what
@@ -164,6 +166,49 @@ TEST_F (ArtworkTest, CommittedImagesArePixelIdenticalToTheGenerator)
         ADD_FAILURE() << difference.pixels << " pixels differ, the first at " << difference.first.toString()
                       << "; rerun groovesmith_artwork editor/resources (the new image and the difference are in "
                       << kArtifacts.getFullPathName() << ")";
+    }
+}
+
+// The editor paints its titles, labels and the outlines of its buttons and selector over the
+// background itself; a frame or line of the background there would clash with them.
+TEST_F (ArtworkTest, BackgroundLeavesTheEditorsOwnTextsAndOutlinesClear)
+{
+    using namespace EditorLayout;
+    std::vector<std::pair<const char*, Box>> clearAreas = {
+        { "title", kTitleText },
+        { "subtitle", kSubtitleText },
+        { "spectrogram title", kSpectrogramTitle },
+        { "behaviour title", kBehaviourTitle },
+        { "info line", kInfoLabel },
+        { "scan button", kScanButton },
+        { "feel label", kStyleLabel },
+        { "feel selector", kStyleBox },
+        { "regenerate button", kRegenerateButton },
+        { "save button", kSaveMidiButton },
+    };
+    for (int i = 0; i < 6; ++i)
+        clearAreas.push_back ({ "knob name", controlLabel (i) });
+
+    const auto background = juce::ImageFileFormat::loadFrom (kResources.getChildFile ("background.png"));
+    ASSERT_EQ (background.getWidth(), 2 * kWidth);
+    const auto channelStep = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+    };
+
+    for (const auto& [name, box] : clearAreas)
+    {
+        SCOPED_TRACE (name);
+        // The area and the pixel ring around it, in image pixels: only slow gradients, no edges.
+        const auto area = juce::Rectangle<int> (box.x, box.y, box.w, box.h).expanded (1) * 2;
+        int steepest = 0;
+        for (int y = area.getY(); y < area.getBottom() - 1; ++y)
+            for (int x = area.getX(); x < area.getRight() - 1; ++x)
+            {
+                const auto here = background.getPixelAt (x, y);
+                steepest = std::max ({ steepest, channelStep (here, background.getPixelAt (x + 1, y)), channelStep (here, background.getPixelAt (x, y + 1)) });
+            }
+        EXPECT_LE (steepest, 3);
     }
 }
 } // namespace
