@@ -90,8 +90,8 @@ TEST (EditorWindow, EveryJobStateLooksAsItsReference)
     EXPECT_TRUE (matchesReferenceSnapshot (renderComponent (w), "editor-generating"));
     ProcessorTestAccess::setRawJobState (f.host.processor, (int32_t) JobState::Listening);
 
-    Access::slider (w, 2).setValue (7.5);
-    Access::styleBox (w).setSelectedId (3);
+    Access::slider (w, 2).setValue (7.5, juce::sendNotificationSync);
+    Access::styleBox (w).setSelectedId (3, juce::sendNotificationSync);
     f.host.processor.requestCaptureStop();
     f.host.processor.handleUpdateNowIfNeeded();
     waitForJob (f.host);
@@ -187,15 +187,15 @@ TEST (EditorControls, KnobsFeelAndPresetsLiveInTheProcessor)
     auto& p = f.host.processor;
     auto& w = f.window();
 
-    Access::slider (w, 5).setValue (8.0);
-    Access::slider (w, 0).setValue (-3.0); // typed out of range: the slider clamps it
+    Access::slider (w, 5).setValue (8.0, juce::sendNotificationSync);
+    Access::slider (w, 0).setValue (-3.0, juce::sendNotificationSync); // typed out of range: the slider clamps it
     EXPECT_FLOAT_EQ (ProcessorTestAccess::controls (p).fillFrequency, 8.0f);
     EXPECT_FLOAT_EQ (ProcessorTestAccess::controls (p).breakSensitivity, 0.0f);
     EXPECT_FLOAT_EQ (Access::spiderChartView (w).axisValues[5], 8.0f);
 
     for (const auto& [id, style] : { std::pair { 2, "edm" }, { 3, "house" }, { 1, "pop" } })
     {
-        Access::styleBox (w).setSelectedId (id);
+        Access::styleBox (w).setSelectedId (id, juce::sendNotificationSync);
         const juce::ScopedLock lock (p.stateLock);
         EXPECT_EQ (p.selectedStyle, style);
     }
@@ -251,7 +251,7 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
 {
     EditorFixture f;
     auto& w = f.window();
-    Access::slider (w, 2).setValue (7.5);
+    Access::slider (w, 2).setValue (7.5, juce::sendNotificationSync);
     ASSERT_TRUE (f.scanSong (f.song.getNumSamples() / 2));
 
     EXPECT_TRUE (Access::lastGenerated (w).valid);
@@ -262,10 +262,11 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
     EXPECT_TRUE (Access::regenerateButton (w).isEnabled());
     EXPECT_TRUE (Access::midiDragTarget (w).isActive());
     EXPECT_FALSE (Access::dragPulseActive (w));
-    const auto firstMidi = Access::midiDragTarget (w).getMidiFile();
+    juce::MemoryBlock firstMidi;
+    ASSERT_TRUE (Access::midiDragTarget (w).getMidiFile().loadFileAsData (firstMidi));
 
-    Access::styleBox (w).setSelectedId (4);
-    Access::slider (w, 5).setValue (10.0);
+    Access::styleBox (w).setSelectedId (4, juce::sendNotificationSync);
+    Access::slider (w, 5).setValue (10.0, juce::sendNotificationSync);
     Access::regenerateButton (w).onClick();
     EXPECT_EQ (Access::midiDragTarget (w).getMidiFile(), juce::File());
     ASSERT_TRUE (waitForJob (f.host));
@@ -291,8 +292,9 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
 
     EXPECT_EQ (Access::lastGenerated (w).feelName, "TRAP BOUNCE");
     EXPECT_EQ (Access::spectrogramView (w).lastSettingsText, "SPACE 0 / RISE 0 / IMPACT +5 / MOVEMENT 0 / TIGHTNESS 0 / FILLS +10");
-    EXPECT_NE (Access::midiDragTarget (w).getMidiFile(), firstMidi);
-    EXPECT_TRUE (Access::midiDragTarget (w).getMidiFile().existsAsFile());
+    juce::MemoryBlock newMidi;
+    ASSERT_TRUE (Access::midiDragTarget (w).getMidiFile().loadFileAsData (newMidi));
+    EXPECT_NE (newMidi, firstMidi);
 }
 
 // The window on a real X display, driven by the X server's own pointer events.
