@@ -80,8 +80,7 @@ void FlatPluginLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 
     if (knobImage.isValid())
     {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (knobImage, square.toFloat());
+        knobImage.draw (g, square);
     }
     else
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScaledImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The window's flat look: outlined teal combo boxes and image knobs with drawn ticks,
@@ -8,7 +10,7 @@ class FlatPluginLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     /** The knob face (knob.png); without one, knobs are plain grey discs. */
-    void setKnobImage (const juce::Image& image) { knobImage = image; }
+    void setKnobImage (const juce::Image& image) { knobImage.setSource (image); }
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
@@ -22,5 +24,5 @@ public:
     static juce::String knobValueText (double value);
 
 private:
-    juce::Image knobImage;
+    ScaledImage knobImage;
 };

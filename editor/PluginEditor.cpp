@@ -56,7 +56,7 @@ void drawTitle (juce::Graphics& g, const juce::String& text, const juce::Font& f
 KorvaneBeatloomAudioProcessorEditor::KorvaneBeatloomAudioProcessorEditor (KorvaneBeatloomAudioProcessor& processorToShow)
     : juce::AudioProcessorEditor (processorToShow), processor (processorToShow)
 {
-    backgroundImage = resourceImage ("background.png");
+    backgroundImage.setSource (resourceImage ("background.png"));
     ledYellowImage = resourceImage ("led_yellow.png");
     ledRedImage = resourceImage ("led_red.png");
     ledBlackImage = resourceImage ("led_black.png");
@@ -200,7 +200,7 @@ void KorvaneBeatloomAudioProcessorEditor::paint (juce::Graphics& g)
         return;
     }
 
-    g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    backgroundImage.draw (g, getLocalBounds());
 
     g.setColour (kKorvaneTeal);
     drawTitle (g, "GROOVESMITH", uiMedium (26.0f), EditorLayout::kTitleText);

@@ -8,6 +8,7 @@
 #include "ScanButton.h"
 #include "SettingsPanel.h"
 #include "SpectrogramView.h"
+#include "ScaledImage.h"
 #include "SpiderChartView.h"
 #include "processor/PluginProcessor.h"
 
@@ -75,7 +76,7 @@ private:
 
     KorvaneBeatloomAudioProcessor& processor;
 
-    juce::Image backgroundImage;
+    ScaledImage backgroundImage;
     juce::Image ledYellowImage, ledRedImage, ledBlackImage;
     juce::ComboBox styleBox;
     ScanButton scanButton;

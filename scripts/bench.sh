@@ -7,5 +7,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 for bench in "$root"/build/release/bench/*_bench; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    "$bench" "$@"
+    # The editor benchmark paints a window: give every benchmark a virtual X display.
+    xvfb-run -a -s "-screen 0 1280x800x24" "$bench" "$@"
 done

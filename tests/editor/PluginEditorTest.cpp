@@ -377,3 +377,54 @@ TEST (EditorWindow, RealPointerShowsHelpAndTurnsAndResetsKnobs)
     pumpMessages (60);
     w.removeFromDesktop();
 }
+
+// The settings overlay's reset puts the knobs and the feel back and keeps the presets.
+TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
+{
+    EditorFixture f;
+    auto& p = f.host.processor;
+    auto& w = f.window();
+
+    Access::styleBox (w).setSelectedId (5, juce::sendNotificationSync);
+    Access::slider (w, 4).setValue (1.0, juce::sendNotificationSync);
+    Access::presetButton (w, 2).onClick();
+    Access::savePresetButton (w).onClick();
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        p.engineMode = korvane::drums::EngineMode::Stable;
+    }
+
+    Access::settingsButton (w).onClick();
+    auto& panel = Access::settingsPanel (w);
+    EXPECT_TRUE (panel.isVisible());
+
+    // The first click only arms the reset.
+    panel.getResetButton().triggerClick();
+    pumpMessages (50);
+    EXPECT_FLOAT_EQ ((float) Access::slider (w, 4).getValue(), 1.0f);
+
+    panel.getResetButton().triggerClick();
+    pumpMessages (50);
+    EXPECT_EQ (Access::styleBox (w).getText(), "HOUSE FLOW");
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_FLOAT_EQ ((float) Access::slider (w, i).getValue(), 5.0f);
+        EXPECT_FLOAT_EQ (Access::spiderChartView (w).axisValues[(size_t) i], 5.0f);
+    }
+
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        EXPECT_EQ (p.selectedStyle, "edm");
+        EXPECT_EQ (p.engineMode, korvane::drums::EngineMode::Preview);
+        EXPECT_FLOAT_EQ (p.controls.stability, 5.0f);
+        EXPECT_TRUE (p.controlPresets[2].hasValue);
+        EXPECT_EQ (p.controlPresets[2].style, "acoustic");
+        EXPECT_FLOAT_EQ (p.controlPresets[2].controls.stability, 1.0f);
+        EXPECT_EQ (p.activeControlPresetSlot, 2);
+    }
+
+    panel.getCloseButton().triggerClick();
+    pumpMessages (50);
+    EXPECT_FALSE (panel.isVisible());
+}
