@@ -402,6 +402,7 @@ TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
     panel.getResetButton().triggerClick();
     pumpMessages (50);
     EXPECT_FLOAT_EQ ((float) Access::slider (w, 4).getValue(), 1.0f);
+    EXPECT_TRUE (matchesReferenceSnapshot (renderComponent (w), "editor-settings-reset-armed"));
 
     panel.getResetButton().triggerClick();
     pumpMessages (50);
