@@ -79,6 +79,12 @@ struct Capture
     }
 };
 
+/** The file step as the job has it, writing over the same file every round. */
+juce::File writeMidiFile (const std::vector<drums::MidiWriter::Note>& notes, const drums::DrumArrangement& arrangement, const juce::File& target)
+{
+    return drums::MidiFileWriter::writeMidiFile (notes, arrangement, target) ? target : juce::File();
+}
+
 const Capture& capture()
 {
     static const Capture c;
@@ -94,7 +100,7 @@ void wholeJob (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        auto outcome = drums::GenerationPipeline::run (capture().request(), capture().midi, drums::MidiFileWriter::writeMidiFile);
+        auto outcome = drums::GenerationPipeline::run (capture().request(), capture().midi, writeMidiFile);
         benchmark::DoNotOptimize (outcome);
 
         if (! outcome.midiWritten || outcome.analysis.fallbackStructure)
@@ -130,7 +136,7 @@ void fileStage (benchmark::State& state)
     drums::GenerationPipeline::generate (outcome, capture().request());
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (drums::GenerationPipeline::writeMidiFile (outcome, capture().midi, drums::MidiFileWriter::writeMidiFile));
+        benchmark::DoNotOptimize (drums::GenerationPipeline::writeMidiFile (outcome, capture().midi, writeMidiFile));
 }
 
 BENCHMARK (readAllSamples)->Name ("floor/readAllSamples")->Unit (benchmark::kMillisecond)->MinTime (2.0);
@@ -138,7 +144,6 @@ BENCHMARK (wholeJob)->Name ("job/wholeJob")->Unit (benchmark::kMillisecond)->Min
 BENCHMARK (analysisStage)->Name ("stage/analyse")->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (generationStage)->Name ("stage/generateRefineSummarise")->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (fileStage)->Name ("stage/renderAndWriteMidi")->Unit (benchmark::kMillisecond)->MinTime (1.0);
-
 
 } // namespace
 

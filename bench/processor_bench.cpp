@@ -147,13 +147,21 @@ struct FullCapture
 
     ~FullCapture()
     {
-        target.deleteFile();
+        written.deleteFile();
         processor.setPlayHead (nullptr);
+    }
+
+    /** Writes the capture again in place of the last file written, as a new capture does. */
+    bool rewrite()
+    {
+        written.deleteFile();
+        written = processor.writeTempWavFile (target);
+        return written != juce::File();
     }
 
     PlayingHost playHead;
     KorvaneBeatloomAudioProcessor processor;
-    juce::File target;
+    juce::File target, written;
 };
 
 // Made once for both file benchmarks, released before JUCE shuts down.
@@ -172,18 +180,18 @@ void writeTempWavOfFiveMinutes (benchmark::State& state)
     auto& capture = fullCapture();
 
     for (auto _ : state)
-        if (! capture.processor.writeTempWavFile (capture.target))
+        if (! capture.rewrite())
             state.SkipWithError ("writing the WAV failed");
 
-    state.counters["bytes"] = (double) capture.target.getSize();
+    state.counters["bytes"] = (double) capture.written.getSize();
 }
 
 void plainStreamFloor (benchmark::State& state)
 {
     // The same number of bytes written with a plain file stream into the same folder.
     auto& capture = fullCapture();
-    capture.processor.writeTempWavFile (capture.target);
-    const auto size = (size_t) capture.target.getSize();
+    capture.rewrite();
+    const auto size = (size_t) capture.written.getSize();
     const auto floorFile = capture.target.getSiblingFile ("plain_stream_floor.bin");
     juce::MemoryBlock bytes (size, true);
 

@@ -48,3 +48,7 @@ target_compile_definitions(Groovesmith PUBLIC
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0)
+
+# JUCE 7.0.5's VST3 wrapper allocates on the audio thread; see the file for the patch.
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedPluginClient.cmake)
+groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)

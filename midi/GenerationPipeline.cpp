@@ -103,9 +103,8 @@ void GenerationPipeline::generate (GenerationOutcome& outcome, const GenerationR
 
 bool GenerationPipeline::writeMidiFile (GenerationOutcome& outcome, const juce::File& target, const MidiFileSink& sink)
 {
-    outcome.midiFile = target;
-    const bool written = sink (MidiWriter::renderArrangement (outcome.arrangement), outcome.arrangement, target);
-    outcome.midiWritten = written && target.existsAsFile() && target.getSize() > 0;
+    outcome.midiFile = sink (MidiWriter::renderArrangement (outcome.arrangement), outcome.arrangement, target);
+    outcome.midiWritten = outcome.midiFile.existsAsFile() && outcome.midiFile.getSize() > 0;
     return outcome.midiWritten;
 }
 

@@ -32,6 +32,7 @@ struct GenerationOutcome
     core::TrackModel trackModel;
     /** The final arrangement: generated, and in Preview refined and summarised. */
     DrumArrangement arrangement;
+    /** The MIDI file the sink wrote; invalid when it wrote none. */
     juce::File midiFile;
     /** The file was written and holds at least one byte. */
     bool midiWritten = false;
@@ -46,8 +47,9 @@ class GenerationPipeline
 public:
     GenerationPipeline() = delete;
 
-    /** Writes the rendered notes of an arrangement to a file; true when it was written. */
-    using MidiFileSink = std::function<bool (const std::vector<MidiWriter::Note>&, const DrumArrangement&, const juce::File&)>;
+    /** Writes the rendered notes of an arrangement to the file it is given, or to a name of
+        its own made from it; returns the file written, or an invalid File when none was. */
+    using MidiFileSink = std::function<juce::File (const std::vector<MidiWriter::Note>&, const DrumArrangement&, const juce::File&)>;
 
     /** The song structure generation falls back on when the analysis finds no segment at all. */
     static std::vector<SongSegment> builtInSegments();
@@ -62,7 +64,7 @@ public:
         segments, refines the bars with the render plan and summarises the result. */
     static void generate (GenerationOutcome& outcome, const GenerationRequest& request);
 
-    /** Renders the arrangement's notes and writes them to target through the sink. */
+    /** Renders the arrangement's notes and writes them through the sink, which names the file from target. */
     static bool writeMidiFile (GenerationOutcome& outcome, const juce::File& target, const MidiFileSink& sink);
 
     /** The three steps above in order. */

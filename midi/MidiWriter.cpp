@@ -245,8 +245,14 @@ void MidiWriter::ensureGmDrumMapping (std::vector<Note>& notes, const DrumArrang
     }
 
     // Hosts size a dragged clip by its last note; a quiet hat on the final step makes it span the song.
-    if (! result.empty() && result.back().endTick < songLength)
-        result.push_back ({ kClosedHatKey, 42, saturatedTick (std::max<int64_t> (songLength - stepTicks, 0)), saturatedTick (songLength) });
+    // Where a closed hat already sounds on that step the song already ends on one, and a second
+    // hat over it would leave one note-off without its note-on.
+    const int64_t finalStep = std::max<int64_t> (songLength - stepTicks, 0);
+    const auto lastHat = lastKeptForKey.find (kClosedHatKey);
+    const bool hatSoundsOnFinalStep = lastHat != lastKeptForKey.end() && result[lastHat->second].endTick > finalStep;
+
+    if (! result.empty() && result.back().endTick < songLength && ! hatSoundsOnFinalStep)
+        result.push_back ({ kClosedHatKey, 42, saturatedTick (finalStep), saturatedTick (songLength) });
 
     notes = std::move (result);
 }

@@ -162,8 +162,11 @@ public:
     void checkCaptureStall();
     SpectrogramCopy copySpectrogram() const;
 
+    /** The name a new temporary file starts from; the file is not created. */
     juce::File makeTempFile (const juce::String& extension) const;
-    bool writeTempWavFile (const juce::File& target);
+    /** Writes the capture as a new WAV file named firstChoice, or with a counter when that name
+        is taken (see korvane::files::createNewPrivateFile); the file, or an invalid File. */
+    juce::File writeTempWavFile (const juce::File& firstChoice);
     static void appendLog (const juce::String& message);
 
     void startLocalEngineJob (const juce::File& wav,

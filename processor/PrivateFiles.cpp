@@ -79,28 +79,59 @@ juce::File privateTemporaryFolder()
     return {};
 }
 
-bool replaceWithPrivateFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
+namespace
 {
-    const auto path = file.getFullPathName();
+    // Enough for any number of instances finishing within one second; beyond it something
+    // other than a race fills the folder, and giving up beats looping.
+    constexpr int kMaxNameCounter = 10000;
 
-    if (! path.startsWithChar ('/') || (::unlink (path.toRawUTF8()) != 0 && errno != ENOENT))
-        return false;
+    juce::File numberedSibling (const juce::File& firstChoice, int counter)
+    {
+        if (counter == 1)
+            return firstChoice;
 
-    // Exclusive creation: anything put at the path after it was cleared is refused, not replaced.
-    auto stream = PrivateFileOutputStream::create (file);
+        return firstChoice.getSiblingFile (firstChoice.getFileNameWithoutExtension() + "-" + juce::String (counter)
+                                           + firstChoice.getFileExtension());
+    }
+} // namespace
 
-    if (stream == nullptr)
-        return false;
+NewPrivateFile createNewPrivateFile (const juce::File& firstChoice)
+{
+    if (! firstChoice.getFullPathName().startsWithChar ('/'))
+        return {};
 
-    bool written = write (*stream);
-    stream->flush();
-    written = written && ! stream->hasFailed();
-    stream.reset();
+    for (int counter = 1; counter <= kMaxNameCounter; ++counter)
+    {
+        const auto candidate = numberedSibling (firstChoice, counter);
 
-    if (! written)
-        ::unlink (path.toRawUTF8());
+        if (auto stream = PrivateFileOutputStream::create (candidate))
+            return { candidate, std::move (stream) };
 
-    return written;
+        // Only a taken name is worth another try; a missing or unwritable folder stays so.
+        if (errno != EEXIST)
+            break;
+    }
+
+    return {};
+}
+
+juce::File writeNewPrivateFile (const juce::File& firstChoice, const std::function<bool (juce::OutputStream&)>& write)
+{
+    auto created = createNewPrivateFile (firstChoice);
+
+    if (created.stream == nullptr)
+        return {};
+
+    bool written = write (*created.stream);
+    created.stream->flush();
+    written = written && ! created.stream->hasFailed();
+    created.stream.reset();
+
+    if (written)
+        return created.file;
+
+    ::unlink (created.file.getFullPathName().toRawUTF8());
+    return {};
 }
 
 //==============================================================================
@@ -114,7 +145,7 @@ std::unique_ptr<PrivateFileOutputStream> PrivateFileOutputStream::create (const 
     const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (fd < 0)
-        return {};
+        return {}; // errno tells a taken name (EEXIST) from other failures
 
     return std::unique_ptr<PrivateFileOutputStream> (new PrivateFileOutputStream (fd));
 }

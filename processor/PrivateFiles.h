@@ -26,11 +26,6 @@ bool ensurePrivateFolder (const juce::File& folder);
     File when neither is safe. */
 juce::File privateTemporaryFolder();
 
-/** Replaces whatever is at `file` (a link is removed, never followed) with a new private file
-    whose bytes `write` produces; true only when every byte reached the file. A file that
-    could not be written completely is removed again. */
-bool replaceWithPrivateFile (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
-
 /** A buffered, seekable stream on a file it creates itself: the file must not exist yet (so
     a link planted at the path is refused, never followed) and only this user can read it. */
 class PrivateFileOutputStream final : public juce::OutputStream
@@ -60,4 +55,23 @@ private:
     juce::int64 position = 0;
     bool failed = false;
 };
+
+/** A private file this process has just created, and the only stream that writes it. */
+struct NewPrivateFile
+{
+    /** An invalid File when nothing could be created. */
+    juce::File file;
+    std::unique_ptr<PrivateFileOutputStream> stream;
+};
+
+/** Creates `firstChoice` as a new private file or, when that name is taken, the same name with
+    "-2", "-3", ... before its extension. A name is taken by anything at all that is there (a
+    file, a link, a folder), and creating is atomic, so two writers in one process or in two
+    never share a file and neither replaces the other's. */
+NewPrivateFile createNewPrivateFile (const juce::File& firstChoice);
+
+/** Writes a new private file, named as createNewPrivateFile names it, with the bytes `write`
+    produces. Returns the file, or an invalid File when not every byte reached it (the file is
+    then removed again). */
+juce::File writeNewPrivateFile (const juce::File& firstChoice, const std::function<bool (juce::OutputStream&)>& write);
 } // namespace korvane::files

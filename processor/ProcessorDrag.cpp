@@ -9,16 +9,17 @@ bool holdsData (const juce::File& file)
     return file.existsAsFile() && file.getSize() > 0;
 }
 
-/** Copies source into a new private file at target; false when the source cannot be read. */
-bool copyIntoPrivateFile (const juce::File& source, const juce::File& target)
+/** Copies source into a new private file named firstChoice or, when that is taken, with a
+    counter; the copy, or an invalid File when the source cannot be read or copied. */
+juce::File copyIntoNewPrivateFile (const juce::File& source, const juce::File& firstChoice)
 {
     juce::FileInputStream in (source);
 
     if (! in.openedOk())
-        return false;
+        return {};
 
-    return korvane::files::replaceWithPrivateFile (target, [&in] (juce::OutputStream& out)
-                                                   { return out.writeFromInputStream (in, -1) == in.getTotalLength(); });
+    return korvane::files::writeNewPrivateFile (firstChoice, [&in] (juce::OutputStream& out)
+                                                { return out.writeFromInputStream (in, -1) == in.getTotalLength(); });
 }
 } // namespace
 
@@ -38,11 +39,12 @@ bool KorvaneBeatloomAudioProcessor::prepareMidiFileForDrag (juce::File& result)
     if (dragCopyFile != juce::File())
         dragCopyFile.deleteFile();
 
+    // Named by the millisecond, with a counter for another instance's drag in the same one.
     const auto folder = korvane::files::privateTemporaryFolder();
     dragCopyFile = folder == juce::File() ? juce::File()
-                                          : folder.getChildFile ("korvane_drag_" + juce::String (juce::Time::currentTimeMillis()) + ".mid");
+                                          : copyIntoNewPrivateFile (lastMidiFile, folder.getChildFile ("korvane_drag_" + juce::String (juce::Time::currentTimeMillis()) + ".mid"));
 
-    if (dragCopyFile != juce::File() && copyIntoPrivateFile (lastMidiFile, dragCopyFile) && holdsData (dragCopyFile))
+    if (holdsData (dragCopyFile))
     {
         result = dragCopyFile;
         appendLog ("MIDI drag prepared: file=" + dragCopyFile.getFileName() + ", bytes=" + juce::String (dragCopyFile.getSize()));

@@ -51,26 +51,33 @@ juce::File KorvaneBeatloomAudioProcessor::makeTempFile (const juce::String& exte
     return folder.getChildFile ("korvane_capture_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S") + suffix);
 }
 
-bool KorvaneBeatloomAudioProcessor::writeTempWavFile (const juce::File& target)
+juce::File KorvaneBeatloomAudioProcessor::writeTempWavFile (const juce::File& firstChoice)
 {
     const auto numSamples = (int32_t) capturedSamples.load();
 
     if (numSamples <= 0 || captureChannels <= 0)
-        return false;
+        return {};
 
-    target.deleteFile();
-    auto privateStream = korvane::files::PrivateFileOutputStream::create (target);
+    auto created = korvane::files::createNewPrivateFile (firstChoice);
 
-    if (privateStream == nullptr)
-        return false;
+    if (created.stream == nullptr)
+        return {};
 
-    auto* fileStream = privateStream.get();
-    std::unique_ptr<juce::OutputStream> stream (std::move (privateStream));
-
+    auto* fileStream = created.stream.get();
+    std::unique_ptr<juce::OutputStream> stream (std::move (created.stream));
     auto writer = createWavWriter (stream, currentSampleRate, 1);
 
+    // A capture that was not written completely leaves no file behind to be analysed.
+    const auto fail = [&]
+    {
+        writer.reset();
+        stream.reset();
+        created.file.deleteFile();
+        return juce::File();
+    };
+
     if (writer == nullptr)
-        return false;
+        return fail();
 
     // The mono mix is made and written a slice at a time: the same samples as one buffer of
     // the whole capture, without allocating and touching another five minutes of floats.
@@ -87,19 +94,19 @@ bool KorvaneBeatloomAudioProcessor::writeTempWavFile (const juce::File& target)
             mono.addFrom (0, 0, captureBuffer, c, start, n, gain);
 
         if (! writer->writeFromAudioSampleBuffer (mono, 0, n))
-            return false;
+            return fail();
     }
 
     fileStream->flush();
 
     if (fileStream->hasFailed())
-        return false;
+        return fail();
 
     appendLog ("Temp WAV written: mono, 16-bit, sampleRate=" + juce::String (currentSampleRate)
                + ", seconds=" + juce::String ((double) numSamples / currentSampleRate, 1)
-               + ", bytes=" + juce::String (target.getSize()));
+               + ", bytes=" + juce::String (created.file.getSize()));
     writer.reset();
-    return true;
+    return created.file;
 }
 
 void KorvaneBeatloomAudioProcessor::appendLog (const juce::String& message)

@@ -55,14 +55,14 @@ juce::String failureText (bool regenerate)
 }
 
 // The MIDI file lives in the shared temporary folder, so it is written like every other
-// temporary file: created afresh, private, never through a link planted at its name.
-bool writePrivateMidiFile (const std::vector<drums::MidiWriter::Note>& notes,
-                           const drums::DrumArrangement& arrangement,
-                           const juce::File& target)
+// temporary file: a new private file under a name nobody else holds, never through a link.
+juce::File writeNewMidiFile (const std::vector<drums::MidiWriter::Note>& notes,
+                             const drums::DrumArrangement& arrangement,
+                             const juce::File& firstChoice)
 {
     const auto midi = drums::MidiFileWriter::buildMidiFile (notes, arrangement);
-    return korvane::files::replaceWithPrivateFile (target, [&midi] (juce::OutputStream& out)
-                                                   { return midi.writeTo (out, 1); });
+    return korvane::files::writeNewPrivateFile (firstChoice, [&midi] (juce::OutputStream& out)
+                                                { return midi.writeTo (out, 1); });
 }
 } // namespace
 
@@ -77,9 +77,9 @@ void KorvaneBeatloomAudioProcessor::handleAsyncUpdate()
     // A block that was still copying when another path ended the capture finishes first.
     waitForAudioThreadToLeaveCapture();
 
-    const auto wav = makeTempFile (".wav");
+    const auto wav = writeTempWavFile (makeTempFile (".wav"));
 
-    if (! writeTempWavFile (wav))
+    if (wav == juce::File())
     {
         setStatus (JobState::Failed, {});
         return;
@@ -205,14 +205,13 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
     setStatus (JobState::Generating, "GENERATING MIDI");
     GenerationPipeline::generate (outcome, request);
 
-    const auto midi = makeTempFile (".mid");
-
-    if (! GenerationPipeline::writeMidiFile (outcome, midi, writePrivateMidiFile) || ! holdsData (midi))
+    if (! GenerationPipeline::writeMidiFile (outcome, makeTempFile (".mid"), writeNewMidiFile))
     {
         appendLog ("Local audio analysis engine failed: MIDI file was not written.");
         return false;
     }
 
+    const auto midi = outcome.midiFile;
     const auto bpm = outcome.context.bpm;
     const auto published = std::make_shared<const drums::GenerationOutcome> (std::move (outcome));
 

@@ -1,5 +1,6 @@
-#include "MidiTestSupport.h"
 #include "midi/MidiFileWriter.h"
+#include "MidiTestSupport.h"
+#include "patterns/DrumPatternEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 using korvane::drums::DrumArrangement;
+using korvane::drums::DrumPatternEngine;
 using korvane::drums::GeneratedBar;
 using korvane::drums::MidiFileWriter;
 using korvane::drums::MidiWriter;
@@ -177,7 +179,6 @@ Bytes readBytes (const juce::File& file)
     return Bytes (static_cast<const uint8_t*> (block.getData()), static_cast<const uint8_t*> (block.getData()) + block.getSize());
 }
 
-
 // A song with stacked hits on the same ticks, a break and a pickup, as generation makes them.
 DrumArrangement grooveArrangement (double bpm, int beatsPerBar, int beatUnit)
 {
@@ -203,6 +204,38 @@ SmfFile writeAndRead (const std::vector<Note>& notes, const DrumArrangement& arr
     juce::TemporaryFile temp (".mid");
     EXPECT_TRUE (MidiFileWriter::writeMidiFile (notes, arrangement, temp.getFile()));
     return SmfReader (readBytes (temp.getFile())).read();
+}
+
+/** The first way the notes of a file's first track go wrong, or nothing when every note-on has
+    exactly one note-off and no key is struck again while it still sounds. */
+std::string firstNoteFault (const SmfFile& file)
+{
+    std::map<int, int64_t> sounding; // key -> tick of its note-on
+
+    for (const auto& event : file.tracks.at (0))
+    {
+        const auto kind = event.status & 0xf0;
+        if (kind != 0x90 && kind != 0x80)
+            continue;
+
+        const int key = event.data.at (0);
+        const auto at = " (key " + std::to_string (key) + ", tick " + std::to_string (event.tick) + ")";
+
+        if (kind == 0x90 && event.data.at (1) > 0)
+        {
+            if (! sounding.emplace (key, event.tick).second)
+                return "note-on while the key still sounds" + at;
+        }
+        else if (sounding.erase (key) == 0)
+        {
+            return "note-off without a note-on" + at;
+        }
+    }
+
+    if (! sounding.empty())
+        return "note-on without a note-off (key " + std::to_string (sounding.begin()->first) + ")";
+
+    return {};
 }
 
 std::vector<SmfEvent> metaEventsAtTickZero (const SmfFile& file)
@@ -387,6 +420,34 @@ TEST (MidiFileWriter, TheSequenceHoldsEveryNoteOnPairedWithItsNoteOff)
         ++paired;
     }
     EXPECT_EQ (paired, (int) notes.size());
+}
+
+TEST (MidiFileWriter, EveryGeneratedSongEndsEachNoteOnceAndNeverStrikesASoundingKey)
+{
+    // Songs as generation makes them: one section of every label and of 1 to 16 bars, in every
+    // feel, at three control settings, in two metres. Short songs are where the last notes and
+    // the song-end marker meet.
+    const char* labels[] = { "intro", "verse", "build", "drop", "break", "outro" };
+    const std::pair<int, int> metres[] = { { 4, 4 }, { 6, 8 } };
+
+    for (const auto& feel : korvane::drums::kFeelProfiles)
+        for (const auto* label : labels)
+            for (int bars = 1; bars <= 16; ++bars)
+                for (const float control : { 0.0f, 5.0f, 10.0f })
+                    for (const auto& [beats, unit] : metres)
+                    {
+                        const auto arrangement = DrumPatternEngine::generate ({ { label, 0, bars, 0.6f, 0 } },
+                                                                              feel.style,
+                                                                              { control, control, control, control, control, control },
+                                                                              { true, 124.0, true, beats, unit });
+                        juce::MemoryOutputStream bytes;
+                        ASSERT_TRUE (MidiFileWriter::buildMidiFile (MidiWriter::renderArrangement (arrangement), arrangement).writeTo (bytes, 1));
+                        const auto* data = static_cast<const uint8_t*> (bytes.getData());
+                        const auto fault = firstNoteFault (SmfReader (Bytes (data, data + bytes.getDataSize())).read());
+
+                        EXPECT_EQ (fault, "") << feel.style << ", " << bars << " bars of " << label << ", controls at " << control
+                                              << ", " << beats << "/" << unit;
+                    }
 }
 
 TEST (MidiFileWriter, ReplacesAnOlderFileAndReportsWhatCannotBeWritten)

@@ -1,11 +1,13 @@
-#include "MidiTestSupport.h"
 #include "midi/MidiWriter.h"
+#include "MidiTestSupport.h"
+#include "patterns/DrumPatternEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
 using korvane::drums::DrumArrangement;
+using korvane::drums::DrumPatternEngine;
 using korvane::drums::GeneratedBar;
 using korvane::drums::MidiWriter;
 using korvane::drums::PatternEvent;
@@ -268,17 +270,56 @@ TEST (MidiWriterGmMapping, ResolvesSameKeyOverlaps)
     }
 }
 
-TEST (MidiWriterGmMapping, MarksTheSongEndWithAQuietHat)
+TEST (MidiWriterGmMapping, MarksTheSongEndWithAQuietHatUnlessAClosedHatSoundsThere)
 {
-    auto arrangement = arrangementOf (8); // 30720 ticks
-    std::vector<Note> notes = { { 36, 90, 29760, 30000 } };
-    MidiWriter::ensureGmDrumMapping (notes, arrangement);
-    const std::vector<Note> expected = { { 36, 90, 29760, 30000 }, { 42, 42, 30480, 30720 } };
-    EXPECT_EQ (notes, expected);
+    struct Case
+    {
+        const char* what;
+        std::vector<Note> input;
+        std::vector<Note> expected;
+    };
+    // 8 bars of 4/4: the song ends at tick 30720, its final step begins at 30480.
+    const Case cases[] = {
+        { "a song ending early gets the quiet hat",
+          { { 36, 90, 29760, 30000 } },
+          { { 36, 90, 29760, 30000 }, { 42, 42, 30480, 30720 } } },
+        { "a note reaching the end needs none",
+          { { 36, 90, 30480, 30720 } },
+          { { 36, 90, 30480, 30720 } } },
+        { "a closed hat ringing into the final step is not doubled",
+          { { 42, 21, 30241, 30481 } },
+          { { 42, 21, 30241, 30481 } } },
+        { "nor is one starting on it",
+          { { 42, 60, 30500, 30600 } },
+          { { 42, 60, 30500, 30600 } } },
+        { "a closed hat ending where the final step begins leaves it free",
+          { { 42, 60, 30240, 30480 } },
+          { { 42, 60, 30240, 30480 }, { 42, 42, 30480, 30720 } } },
+        { "another voice sounding there is no closed hat",
+          { { 46, 60, 30300, 30500 } },
+          { { 46, 60, 30300, 30500 }, { 42, 42, 30480, 30720 } } },
+    };
+    for (const auto& c : cases)
+    {
+        auto notes = c.input;
+        MidiWriter::ensureGmDrumMapping (notes, arrangementOf (8));
+        EXPECT_EQ (notes, c.expected) << c.what;
+    }
+}
 
-    std::vector<Note> reachingTheEnd = { { 36, 90, 30480, 30720 } };
-    MidiWriter::ensureGmDrumMapping (reachingTheEnd, arrangement);
-    EXPECT_EQ (reachingTheEnd.size(), 1u);
+TEST (MidiWriterGmMapping, AGeneratedHatRingingIntoTheFinalStepEndsOnce)
+{
+    // A one-bar edm intro is a single humanised closed hat just past step 14: one step long, it
+    // reaches a tick or so into the final step, where the quiet end marker would begin.
+    const auto arrangement = DrumPatternEngine::generate ({ { "intro", 0, 1, 0.6f, 0 } }, "edm", {}, { true, 124.0, true, 4, 4 });
+    const int finalStep = MidiWriter::songLengthTicks (arrangement) - MidiWriter::ticksPerStep (arrangement);
+    const auto rendered = MidiWriter::renderEvents (arrangement);
+    ASSERT_EQ (rendered.size(), 1u);
+    ASSERT_EQ (rendered[0].noteNumber, 42);
+    ASSERT_LT (rendered[0].startTick, finalStep);
+    ASSERT_GT (rendered[0].endTick, finalStep);
+
+    EXPECT_EQ (MidiWriter::renderArrangement (arrangement), rendered);
 }
 
 TEST (MidiWriterGmMapping, AnArrangementWithoutKnownVoicesGetsTheFallbackBeat)

@@ -100,7 +100,7 @@ TEST (ProcessorDrag, ACopyThatCannotBeMadeIsForgotten)
     EXPECT_EQ (logMessages (folders), juce::StringArray { "MIDI drag blocked: could not create drag copy." });
 }
 
-TEST (ProcessorDrag, PrivateFilesReplaceALinkInsteadOfWritingThroughIt)
+TEST (ProcessorDrag, NewPrivateFilesNeverWriteThroughALinkAtTheirName)
 {
     ScopedTestFolders folders;
     const auto victim = folders.scratch().getChildFile ("victim.txt");
@@ -111,21 +111,19 @@ TEST (ProcessorDrag, PrivateFilesReplaceALinkInsteadOfWritingThroughIt)
     const auto writeHello = [] (juce::OutputStream& out)
     { return out.write ("hello", 5); };
 
-    EXPECT_TRUE (korvane::files::replaceWithPrivateFile (target, writeHello));
-    EXPECT_EQ (target.loadFileAsString(), "hello");
-    EXPECT_FALSE (target.isSymbolicLink());
-    EXPECT_EQ (modeOf (target), (mode_t) 0600);
+    const auto written = korvane::files::writeNewPrivateFile (target, writeHello);
+    EXPECT_EQ (written, folders.scratch().getChildFile ("copy-2.mid"));
+    EXPECT_EQ (written.loadFileAsString(), "hello");
+    EXPECT_EQ (modeOf (written), (mode_t) 0600);
+    EXPECT_TRUE (target.isSymbolicLink());
     EXPECT_EQ (victim.loadFileAsString(), "precious");
 
-    // A failed write leaves nothing behind; a folder in the way or a relative path is refused.
-    EXPECT_FALSE (korvane::files::replaceWithPrivateFile (target, [] (juce::OutputStream&)
-                                                          { return false; }));
-    EXPECT_FALSE (target.exists());
-
-    const auto folder = folders.scratch().getChildFile ("folder.mid");
-    folder.getChildFile ("inside").create();
-    EXPECT_FALSE (korvane::files::replaceWithPrivateFile (folder, writeHello));
-    EXPECT_TRUE (folder.getChildFile ("inside").existsAsFile());
-    EXPECT_FALSE (korvane::files::replaceWithPrivateFile (juce::File(), writeHello));
+    // A failed write leaves nothing behind; a missing folder or a relative path is refused.
+    EXPECT_EQ (korvane::files::writeNewPrivateFile (target, [] (juce::OutputStream&)
+                                                    { return false; }),
+               juce::File());
+    EXPECT_FALSE (folders.scratch().getChildFile ("copy-3.mid").exists());
+    EXPECT_EQ (korvane::files::writeNewPrivateFile (folders.scratch().getChildFile ("missing/copy.mid"), writeHello), juce::File());
+    EXPECT_EQ (korvane::files::writeNewPrivateFile (juce::File(), writeHello), juce::File());
 }
 } // namespace

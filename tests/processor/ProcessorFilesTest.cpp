@@ -1,3 +1,4 @@
+#include "CapturingInstance.h"
 #include "ProcessorTestSupport.h"
 
 #include "processor/PrivateFiles.h"
@@ -149,23 +150,49 @@ TEST (ProcessorFiles, WavWriteFailuresTouchNothingAndLogNothing)
     existing.replaceWithText ("keep me");
 
     // Nothing captured: no capture channels, no samples.
-    EXPECT_FALSE (host.processor.writeTempWavFile (existing));
+    EXPECT_EQ (host.processor.writeTempWavFile (existing), juce::File());
     host.arm();
-    EXPECT_FALSE (host.processor.writeTempWavFile (existing));
-    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (host.processor.writeTempWavFile (existing), juce::File());
 
     captureToAnalyzing (host, 13000);
-    EXPECT_FALSE (host.processor.writeTempWavFile (folders.scratch().getChildFile ("missing/x.wav")));
-
-    const auto folderInTheWay = folders.scratch().getChildFile ("taken.wav");
-    folderInTheWay.getChildFile ("inside").create();
-    EXPECT_FALSE (host.processor.writeTempWavFile (folderInTheWay));
-    EXPECT_FALSE (host.processor.writeTempWavFile ({}));
+    EXPECT_EQ (host.processor.writeTempWavFile (folders.scratch().getChildFile ("missing/x.wav")), juce::File());
+    EXPECT_EQ (host.processor.writeTempWavFile ({}), juce::File());
 
     EXPECT_FALSE (folders.logFile().exists());
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (folders.scratch().findChildFiles (juce::File::findFiles, false, "*.wav"), juce::Array<juce::File> { existing });
+}
 
-    EXPECT_TRUE (host.processor.writeTempWavFile (existing));
+TEST (ProcessorFiles, AWavNameThatIsTakenGetsTheNextFreeCounter)
+{
+    ScopedTestFolders folders;
+    const auto victim = folders.scratch().getChildFile ("victim.txt");
+    victim.replaceWithText ("precious");
+
+    // Whatever holds a name keeps it untouched: a file, a folder, a link.
+    const auto name = folders.scratch().getChildFile ("korvane_capture_20261215_201500.wav");
+    const auto second = name.getSiblingFile ("korvane_capture_20261215_201500-2.wav");
+    const auto third = name.getSiblingFile ("korvane_capture_20261215_201500-3.wav");
+    name.replaceWithText ("keep me");
+    second.getChildFile ("inside").create();
+    ASSERT_TRUE (victim.createSymbolicLink (third, false));
+
+    TestHost host (48000.0);
+    captureToAnalyzing (host, 13000);
+    const auto written = host.processor.writeTempWavFile (name);
+
+    EXPECT_EQ (written.getFileName().toStdString(), "korvane_capture_20261215_201500-4.wav");
+    EXPECT_EQ (openWav (written)->lengthInSamples, 13000);
+    EXPECT_EQ (modeOf (written), (mode_t) 0600);
+    EXPECT_EQ (name.loadFileAsString().toStdString(), "keep me");
+    EXPECT_TRUE (second.getChildFile ("inside").existsAsFile());
+    EXPECT_TRUE (isLink (third));
+    EXPECT_EQ (victim.loadFileAsString(), "precious");
     EXPECT_EQ (folders.logLines().size(), 1);
+
+    // The same capture written again is a new file too: a temporary file is never replaced.
+    EXPECT_EQ (host.processor.writeTempWavFile (name).getFileName().toStdString(), "korvane_capture_20261215_201500-5.wav");
+    EXPECT_TRUE (written.existsAsFile());
 }
 
 TEST (ProcessorFiles, HandingOverFreezesTheContextAndReplacesThePreviousWav)
@@ -333,16 +360,17 @@ TEST (ProcessorFiles, TempFilesNeverFollowALinkWhenWrittenOrDeleted)
     // Creating a private file refuses whatever sits at its path.
     EXPECT_EQ (korvane::files::PrivateFileOutputStream::create (target), nullptr);
 
-    // Writing the capture removes the planted link and writes a file of its own.
+    // Writing the capture leaves the planted link alone and writes a file of its own beside it.
     captureToAnalyzing (host, 13000);
-    ASSERT_TRUE (host.processor.writeTempWavFile (target));
-    EXPECT_FALSE (isLink (target));
-    EXPECT_EQ (modeOf (target), (mode_t) 0600);
+    const auto written = host.processor.writeTempWavFile (target);
+    ASSERT_NE (written, juce::File());
+    EXPECT_NE (written, target);
+    EXPECT_TRUE (isLink (target));
+    EXPECT_FALSE (isLink (written));
+    EXPECT_EQ (modeOf (written), (mode_t) 0600);
     EXPECT_EQ (victim.loadFileAsString(), "precious");
 
     // Deleting a temporary file that has become a link removes the link only.
-    target.deleteFile();
-    ASSERT_TRUE (victim.createSymbolicLink (target, false));
     Access::setFiles (host.processor, target, target.withFileExtension ("mid"));
     ASSERT_TRUE (victim.createSymbolicLink (target.withFileExtension ("mid"), false));
     host.processor.resetTransientCaptureSession (true);
@@ -350,5 +378,122 @@ TEST (ProcessorFiles, TempFilesNeverFollowALinkWhenWrittenOrDeleted)
     EXPECT_FALSE (isLink (target));
     EXPECT_FALSE (isLink (target.withFileExtension ("mid")));
     EXPECT_EQ (victim.loadFileAsString(), "precious");
+}
+
+//==============================================================================
+// Temporary files are named by the second (drag copies by the millisecond), so instances on two
+// tracks, or the plug-in and the command line, finishing together would otherwise write, read
+// and delete each other's files.
+
+TEST (ProcessorFiles, TwoInstancesFinishingInOneSecondNeverShareAFile)
+{
+    ScopedTestFolders folders;
+    bool sameSecond = false;
+
+    // Two attempts to hand both captures over in one second, should a loaded machine stall one.
+    for (int attempt = 0; attempt < 2 && ! sameSecond; ++attempt)
+    {
+        auto a = std::make_unique<CapturingInstance> ("trap", 0.2f, 4.0);
+        CapturingInstance b ("house", 0.4f, 6.0);
+        a->capture();
+        b.capture();
+
+        sleepUntilEpochMs (earlyInASecondAfter (0));
+        a->handOver();
+        b.handOver();
+        sameSecond = stampOf (a->wav()) == stampOf (b.wav());
+        ASSERT_TRUE (a->finish());
+        ASSERT_TRUE (b.finish());
+
+        EXPECT_NE (a->wav(), b.wav());
+        EXPECT_NE (a->midi(), b.midi());
+        EXPECT_NE (a->dragCopy(), b.dragCopy());
+
+        for (const auto* instance : { a.get(), &b })
+        {
+            EXPECT_TRUE (instance->wavIsOwn()) << instance->wav().getFileName();
+            EXPECT_TRUE (instance->songIsOwn());
+            EXPECT_TRUE (instance->midiIsOwn()) << instance->midi().getFileName();
+            EXPECT_TRUE (instance->dragIsOwn()) << instance->dragCopy().getFileName();
+        }
+
+        // Drags within one millisecond: each instance keeps its own copy.
+        for (int round = 0; round < 50; ++round)
+        {
+            ASSERT_TRUE (a->drag());
+            ASSERT_TRUE (b.drag());
+            ASSERT_NE (a->dragCopy(), b.dragCopy());
+            ASSERT_TRUE (a->dragIsOwn());
+            ASSERT_TRUE (b.dragIsOwn());
+
+            if (stampOf (a->dragCopy()) == stampOf (b.dragCopy()))
+                break;
+        }
+
+        // Closing one instance deletes its own files, never the other's.
+        const juce::File filesOfA[] = { a->wav(), a->midi(), a->dragCopy() };
+        a.reset();
+
+        for (const auto& file : filesOfA)
+            EXPECT_FALSE (file.exists()) << file.getFileName();
+
+        EXPECT_TRUE (b.wavIsOwn());
+        EXPECT_TRUE (b.midiIsOwn());
+        EXPECT_TRUE (b.dragIsOwn());
+    }
+
+    EXPECT_TRUE (sameSecond) << "the two captures were never handed over in one second";
+}
+
+TEST (ProcessorFiles, TwoProcessesFinishingInOneSecondNeverShareAFile)
+{
+    ScopedTestFolders folders;
+    const juce::File program (GROOVESMITH_CAPTURING_INSTANCE);
+    ASSERT_TRUE (program.existsAsFile()) << program.getFullPathName();
+    bool sameSecond = false;
+
+    for (int attempt = 0; attempt < 2 && ! sameSecond; ++attempt)
+    {
+        // Time enough for both processes to start and capture before they hand over together.
+        const auto handOverAt = juce::String (earlyInASecondAfter (1500));
+        const juce::StringArray instances[] = { { "trap", "0.2", "4" }, { "house", "0.4", "6" } }; // style, level, seconds
+        juce::OwnedArray<juce::ChildProcess> processes;
+
+        for (auto arguments : instances)
+        {
+            arguments.insert (0, program.getFullPathName());
+            arguments.add (handOverAt);
+            ASSERT_TRUE (processes.add (new juce::ChildProcess())->start (arguments, juce::ChildProcess::wantStdOut));
+        }
+
+        // Each process reports its files and whether they still hold what it made, one key=value a line.
+        std::vector<juce::StringPairArray> reports;
+
+        for (auto* process : processes)
+        {
+            juce::StringArray lines;
+            lines.addLines (process->readAllProcessOutput());
+            ASSERT_TRUE (process->waitForProcessToFinish (120000));
+            ASSERT_EQ (process->getExitCode(), 0u) << lines.joinIntoString ("\n");
+
+            auto& report = reports.emplace_back();
+
+            for (const auto& line : lines)
+                report.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+            ASSERT_EQ (report["finished"].toStdString(), "yes") << lines.joinIntoString ("\n");
+        }
+
+        sameSecond = stampOf (juce::File (reports[0]["wav"])) == stampOf (juce::File (reports[1]["wav"]));
+
+        for (const auto* key : { "wav", "midi", "drag" })
+            EXPECT_NE (reports[0][key], reports[1][key]) << key;
+
+        for (const auto& report : reports)
+            for (const auto* key : { "wavIsOwn", "songIsOwn", "midiIsOwn", "dragIsOwn" })
+                EXPECT_EQ (report[key].toStdString(), "yes") << key << " of " << report["wav"];
+    }
+
+    EXPECT_TRUE (sameSecond) << "the two processes never handed their captures over in one second";
 }
 } // namespace

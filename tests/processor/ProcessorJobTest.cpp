@@ -237,7 +237,7 @@ TEST (ProcessorJob, StableGeneratesStraightFromTheAnalysedSegments)
     EXPECT_TRUE (logMessages (folders)[logMessages (folders).size() - 1].endsWith (", engine=Preview"));
 }
 
-TEST (ProcessorJob, SameCaptureFeelAndControlsGiveTheSameFileUnderOneName)
+TEST (ProcessorJob, SameCaptureFeelAndControlsGiveTheSameFileAndOnlyTheLastStays)
 {
     ScopedTestFolders folders;
     TestHost host (kRate);
@@ -251,7 +251,7 @@ TEST (ProcessorJob, SameCaptureFeelAndControlsGiveTheSameFileUnderOneName)
         ASSERT_TRUE (waitForJob (host));
         ASSERT_EQ (host.state(), JobState::Ready);
 
-        // Jobs within one second share a name; either way one file remains, and it is the last one.
+        // Every job writes a new file and deletes the one before: one file remains, the last one.
         const juce::File midi (host.processor.getStatusSnapshot().midiPath);
         EXPECT_EQ (contentOf (midi), first);
         EXPECT_EQ (midiFilesIn (folders.sharedTempFolder()), juce::Array<juce::File> { midi });
