@@ -6,11 +6,31 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
 namespace bench
 {
+/** Points TMPDIR and XDG_CONFIG_HOME at a fresh folder for the whole run and removes it after:
+    the benchmarks write temporary files and log lines, kept away from the user's own. */
+class ScopedScratchFolders
+{
+public:
+    ScopedScratchFolders()
+    {
+        char pattern[] = "/tmp/groovesmith-bench-XXXXXX";
+        folder = juce::File (juce::String (::mkdtemp (pattern)));
+        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedScratchFolders() { folder.deleteRecursively(); }
+
+private:
+    juce::File folder;
+};
+
 /** Reads every sample of a mono WAV file into float buffers, as the analysis reader does. */
 inline void readAllSamples (benchmark::State& state, const juce::File& file)
 {

@@ -1,5 +1,6 @@
 // One 41 ms tick's worth of window work: a full refresh from the processor and a paint of the
 // whole editor, with 240 spectrogram columns held and the arrangement panel shown.
+#include "BenchSupport.h"
 #include "editor/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -97,10 +98,7 @@ BENCHMARK (refreshAndPaint)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 
 int main (int argc, char** argv)
 {
-    char scratchPattern[] = "/tmp/groovesmith-bench-XXXXXX";
-    const juce::File scratch (juce::String (::mkdtemp (scratchPattern)));
-    ::setenv ("TMPDIR", scratch.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    const bench::ScopedScratchFolders scratch;
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -110,6 +108,5 @@ int main (int argc, char** argv)
         std::printf ("Target: one refresh and paint of the whole window at most 4 ms (the tick is 41 ms).\n");
     }
 
-    scratch.deleteRecursively();
     return 0;
 }

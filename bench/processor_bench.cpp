@@ -2,6 +2,7 @@
 // (the audio thread) and writing the five-minute capture WAV (the message thread). Each is
 // measured beside a floor taken in the same run, and the ratios are printed at the end.
 
+#include "BenchSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -255,11 +256,7 @@ private:
 
 int main (int argc, char** argv)
 {
-    // The benchmark writes temporary files and log lines; keep them away from the user's own.
-    char scratchPattern[] = "/tmp/groovesmith-bench-XXXXXX";
-    const juce::File scratch (juce::String (::mkdtemp (scratchPattern)));
-    ::setenv ("TMPDIR", scratch.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", scratch.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    const bench::ScopedScratchFolders scratch;
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -296,6 +293,5 @@ int main (int argc, char** argv)
                              0.0);
     }
 
-    scratch.deleteRecursively();
     return 0;
 }

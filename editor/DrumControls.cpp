@@ -6,21 +6,21 @@ namespace DrumControls
 {
 namespace
 {
-const Feel& defaultFeel()
-{
-    return kFeels[1];
-}
+    const Feel& defaultFeel()
+    {
+        return kFeels[1];
+    }
 
-const Feel& feelForStyle (const juce::String& style)
-{
-    const auto lower = style.toLowerCase();
+    const Feel& feelForStyle (const juce::String& style)
+    {
+        const auto lower = style.toLowerCase();
 
-    for (const auto& feel : kFeels)
-        if (lower == feel.style)
-            return feel;
+        for (const auto& feel : kFeels)
+            if (lower == feel.style)
+                return feel;
 
-    return defaultFeel();
-}
+        return defaultFeel();
+    }
 } // namespace
 
 juce::String styleValueForComboId (int comboId)

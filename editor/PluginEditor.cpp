@@ -389,39 +389,42 @@ void KorvaneBeatloomAudioProcessorEditor::updateFromProcessor()
 
 juce::String KorvaneBeatloomAudioProcessorEditor::hoverHelpText() const
 {
-    const auto mouse = getLocalPoint (nullptr, juce::Desktop::getMousePosition().toFloat()).roundToInt();
-    const auto over = [&mouse] (const juce::Component& component)
-    { return component.getBounds().contains (mouse); };
+    struct HelpRow
+    {
+        const juce::Component* component;
+        const juce::Component* alsoOver;
+        juce::String text;
+    };
 
-    if (over (scanButton))
-        return "CAPTURE YOUR SONG ONCE. RE-SCAN ONLY WHEN THE AUDIO CHANGES.";
-    if (over (settingsButton))
-        return "OPEN GROOVESMITH SETTINGS.";
-    if (over (midiDragTarget))
-        return "DRAG MIDI INTO A DAW TRACK WITH A DRUM INSTRUMENT.";
-    if (over (saveMidiButton))
-        return "SAVE MIDI TO A FILE IF DRAG-AND-DROP DOES NOT WORK IN YOUR DAW.";
-    if (over (regenerateButton))
-        return "RE-CREATES MIDI FROM YOUR LAST CAPTURE USING CURRENT SETTINGS.";
-
-    for (size_t slot = 0; slot < presetButtons.size(); ++slot)
-        if (over (presetButtons[slot]))
-            return "RECALL DRUM BEHAVIOR PRESET " + juce::String::charToString ((juce::juce_wchar) ('A' + slot)) + ".";
-
-    if (over (savePresetButton))
-        return "SAVE CURRENT DRUM BEHAVIOR TO THE SELECTED PRESET.";
-    if (over (styleBox))
-        return "CHOOSE THE DRUM FEEL. THE MIDI STILL FOLLOWS YOUR SONG.";
-    if (over (spectrogramView))
-        return "CAPTURED AUDIO APPEARS HERE AS FREQUENCY OVER TIME.";
-    if (over (spiderChartView))
-        return "LIVE VIEW OF HOW THE DRUM BEHAVIOR SETTINGS ARE BALANCED.";
-    if (over (flowStateView))
-        return "SHOWS CAPTURE STATUS, ANALYSIS PROGRESS AND MIDI-READY INSTRUCTIONS.";
+    // Walked top to bottom: the first row under the mouse gives the help line.
+    // clang-format off
+    std::vector<HelpRow> rows {
+        { &scanButton,       nullptr, "CAPTURE YOUR SONG ONCE. RE-SCAN ONLY WHEN THE AUDIO CHANGES." },
+        { &settingsButton,   nullptr, "OPEN GROOVESMITH SETTINGS." },
+        { &midiDragTarget,   nullptr, "DRAG MIDI INTO A DAW TRACK WITH A DRUM INSTRUMENT." },
+        { &saveMidiButton,   nullptr, "SAVE MIDI TO A FILE IF DRAG-AND-DROP DOES NOT WORK IN YOUR DAW." },
+        { &regenerateButton, nullptr, "RE-CREATES MIDI FROM YOUR LAST CAPTURE USING CURRENT SETTINGS." },
+        { &presetButtons[0], nullptr, "RECALL DRUM BEHAVIOR PRESET A." },
+        { &presetButtons[1], nullptr, "RECALL DRUM BEHAVIOR PRESET B." },
+        { &presetButtons[2], nullptr, "RECALL DRUM BEHAVIOR PRESET C." },
+        { &savePresetButton, nullptr, "SAVE CURRENT DRUM BEHAVIOR TO THE SELECTED PRESET." },
+        { &styleBox,         nullptr, "CHOOSE THE DRUM FEEL. THE MIDI STILL FOLLOWS YOUR SONG." },
+        { &spectrogramView,  nullptr, "CAPTURED AUDIO APPEARS HERE AS FREQUENCY OVER TIME." },
+        { &spiderChartView,  nullptr, "LIVE VIEW OF HOW THE DRUM BEHAVIOR SETTINGS ARE BALANCED." },
+        { &flowStateView,    nullptr, "SHOWS CAPTURE STATUS, ANALYSIS PROGRESS AND MIDI-READY INSTRUCTIONS." },
+    };
+    // clang-format on
 
     for (size_t i = 0; i < controlSliders.size(); ++i)
-        if (over (controlSliders[i]) || over (controlLabels[i]))
-            return DrumControls::kControls[i].helpText;
+        rows.push_back ({ &controlSliders[i], &controlLabels[i], DrumControls::kControls[i].helpText });
+
+    const auto mouse = getLocalPoint (nullptr, juce::Desktop::getMousePosition().toFloat()).roundToInt();
+    const auto over = [&mouse] (const juce::Component* component)
+    { return component != nullptr && component->getBounds().contains (mouse); };
+
+    for (const auto& row : rows)
+        if (over (row.component) || over (row.alsoOver))
+            return row.text;
 
     return kDefaultInfoText;
 }

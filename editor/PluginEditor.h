@@ -5,10 +5,10 @@
 #include "MidiDragTarget.h"
 #include "OutlineButton.h"
 #include "PresetIconButton.h"
+#include "ScaledImage.h"
 #include "ScanButton.h"
 #include "SettingsPanel.h"
 #include "SpectrogramView.h"
-#include "ScaledImage.h"
 #include "SpiderChartView.h"
 #include "processor/PluginProcessor.h"
 

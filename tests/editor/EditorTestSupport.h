@@ -27,7 +27,8 @@ struct EditorTestAccess
     static const juce::Image& led (Editor& e, const char* colour)
     {
         const juce::String c (colour);
-        return c == "red" ? e.ledRedImage : c == "black" ? e.ledBlackImage : e.ledYellowImage;
+        return c == "red" ? e.ledRedImage : c == "black" ? e.ledBlackImage
+                                                         : e.ledYellowImage;
     }
     static void tick (Editor& e) { e.timerCallback(); }
     static void setTickCount (Editor& e, int32_t ticks) { e.tickCount = ticks; }
