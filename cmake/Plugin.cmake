@@ -48,3 +48,7 @@ target_compile_definitions(Groovesmith PUBLIC
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0)
+
+# The VST3 wrapper must stay off the heap on the audio thread as the processor does.
+include(${CMAKE_SOURCE_DIR}/cmake/JuceVst3WrapperFix.cmake)
+groovesmith_fix_vst3_wrapper(Groovesmith_VST3)

@@ -1,3 +1,6 @@
+#include "AllocationCounter.h"
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,6 +92,41 @@ TEST (Vst3Host, AudioPassesThroughTheLoadedModuleUnchanged)
 
         EXPECT_TRUE (midi.isEmpty());
     }
+
+    plugin->releaseResources();
+}
+
+// A host calls the module on its audio thread every few milliseconds, so the module's VST3
+// wrapper must stay off the heap there as the processor does. (JUCE 7.0.5's wrapper copied
+// every input bus's channel map on each block; the plug-in builds it with that fixed.)
+TEST (Vst3Host, BlocksThroughTheLoadedModuleTouchNoHeap)
+{
+    // The module's allocations reach the counter only if the dynamic linker binds its calls
+    // to this program's replacements.
+    void* (*countedMalloc) (size_t) = &malloc;
+    ASSERT_EQ (dlsym (RTLD_DEFAULT, "malloc"), reinterpret_cast<void*> (countedMalloc));
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    auto plugin = loadBuiltPlugin (rate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    auto buffer = noise (channels, blockSize, 7);
+    juce::MidiBuffer midi;
+
+    // JUCE's hosting side, this program's, sizes its lists of bus channels on the first block.
+    plugin->processBlock (buffer, midi);
+
+    allocation_counter::beginOnThisThread();
+
+    for (int block = 0; block < 50; ++block)
+        plugin->processBlock (buffer, midi);
+
+    const auto counts = allocation_counter::endOnThisThread();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.releases, 0);
 
     plugin->releaseResources();
 }
