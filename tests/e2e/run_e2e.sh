@@ -70,6 +70,7 @@ trap cleanup EXIT
 # driver follows any change to it.
 layout="$source_root/editor/EditorLayout.h"
 kWidth=$(sed -nE 's/.*int kWidth = ([0-9]+);.*/\1/p' "$layout")
+kHeight=$(sed -nE 's/.*int kHeight = ([0-9]+);.*/\1/p' "$layout")
 
 # box <name>: prints the centre "x y" of a row of the layout table, in editor pixels.
 box() {
@@ -95,7 +96,7 @@ knob() {
 # The settings card is centred on the editor, 690 x 510; its buttons sit at fixed offsets
 # from its corner (editor/SettingsPanel.cpp).
 card_x=$(((kWidth - 690) / 2))
-card_y=$(((500 - 510) / 2))
+card_y=$(((kHeight - 510) / 2))
 close_button="$((card_x + 564 + 48)) $((card_y + 24 + 20))"
 reset_button="$((card_x + 30 + 95)) $((card_y + 430 + 16))"
 
@@ -146,12 +147,12 @@ log_has_at_least() { [ "$(log_count "$1")" -ge "$2" ]; }
 # The n-th MIDI file the plug-in reported as generated, by file name.
 generated_midi() { grep -F "Local audio analysis engine succeeded: midi=" "$plugin_log" | sed -n "$1p" | sed -E 's/.*midi=([^,]+),.*/\1/'; }
 
-# Asks the host for the plug-in's state and prints it as the host would store it.
+# Asks the host for the plug-in's state, as a DAW saving its project gets it, into $state.
 read_state() {
     rm -f "$out/state.bin"
     kill -USR1 "$host_pid"
     wait_for 10 "the plug-in's state" test -s "$out/state.bin"
-    python3 "$source_root/tests/e2e/read_state.py" "$out/state.bin"
+    state=$(python3 "$source_root/tests/e2e/read_state.py" "$out/state.bin") || fail "the saved state cannot be read"
 }
 
 #---------------------------------------------------------------------------------------------
@@ -185,7 +186,7 @@ wait_for 30 "the plug-in window" window_exists "Groovesmith host: plug-in"
 wait_for 10 "the drop window" window_exists "Groovesmith host: drops"
 read -r editor_x editor_y editor_w editor_h <<<"$(window_geometry "Groovesmith host: plug-in")"
 read -r drops_x drops_y _ _ <<<"$(window_geometry "Groovesmith host: drops")"
-[ "${editor_w}x$editor_h" = "${kWidth}x500" ] || fail "the plug-in window is ${editor_w}x$editor_h"
+[ "${editor_w}x$editor_h" = "${kWidth}x$kHeight" ] || fail "the plug-in window is ${editor_w}x$editor_h"
 say "plug-in window at $editor_x,$editor_y (${editor_w}x$editor_h), drop window at $drops_x,$drops_y"
 sleep 1
 shot opened
@@ -215,7 +216,7 @@ cp "$first_midi" "$out/generated-1.mid"
 [ "$(head -c 4 "$out/generated-1.mid")" = "MThd" ] || fail "the generated file is not a MIDI file"
 sleep 0.5
 shot ready
-import -window root -crop "${kWidth}x500+$editor_x+$editor_y" +repage "$out/window.png"
+import -window root -crop "${kWidth}x$kHeight+$editor_x+$editor_y" +repage "$out/window.png"
 
 read -r target_x target_y <<<"$(box kMidiDragTarget)"
 
@@ -317,7 +318,7 @@ xdotool mouseup 1
 sleep 0.3
 shot tweaked
 
-state=$(read_state)
+read_state
 say "state before regenerating: $state"
 grep -q "selectedStyle=house " <<<"$state" || fail "the drum feel did not change to CLUB DRIVE (house)"
 grep -q "fillFrequency=10 " <<<"$state" || fail "turning FILLS did not reach 10"
@@ -356,7 +357,7 @@ read -r r_x r_y <<<"$reset_button"
 click "$r_x" "$r_y"
 sleep 0.5
 shot reset-armed
-state=$(read_state)
+read_state
 grep -q "selectedStyle=house .*fillFrequency=10 " <<<"$state" || fail "the first RESET SETTINGS click changed the settings: $state"
 click "$r_x" "$r_y"
 sleep 0.5
@@ -365,7 +366,7 @@ read -r c_x c_y <<<"$close_button"
 click "$c_x" "$c_y"
 sleep 0.5
 shot closed
-state=$(read_state)
+read_state
 say "state after the reset: $state"
 for control in breakSensitivity buildSensitivity dropSensitivity creativity stability fillFrequency; do
     grep -q "$control=5 " <<<"$state" || fail "$control is not back to 5: $state"
