@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
     python3-mido
     xvfb xauth fonts-inter
+    xdotool x11-utils imagemagick
     ardour
 )
 
