@@ -43,3 +43,17 @@ set_target_properties(groovesmith_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The sound-card modules, only for the standalone application: compiled from their own sources
+# against the library above, so nothing else links ALSA or compiles JUCE twice.
+add_library(groovesmith_juce_devices STATIC
+    ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+    ${JUCE_MODULES_DIR}/juce_audio_utils/juce_audio_utils.cpp)
+find_package(ALSA REQUIRED)
+target_link_libraries(groovesmith_juce_devices PUBLIC groovesmith_juce ALSA::ALSA)
+target_compile_definitions(groovesmith_juce_devices PUBLIC
+    JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+    JUCE_MODULE_AVAILABLE_juce_audio_utils=1)
+set_target_properties(groovesmith_juce_devices PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    CXX_VISIBILITY_PRESET hidden)

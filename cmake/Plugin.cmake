@@ -1,5 +1,5 @@
 # The processor and editor as one library (so tests drive exactly what the
-# host loads), and the VST3 plug-in built from it.
+# host loads), and the VST3 and LV2 plug-ins and the standalone application built from it.
 
 file(GLOB processor_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/processor/*.cpp
@@ -26,14 +26,18 @@ target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine groovesmit
 target_compile_definitions(groovesmith_processor PUBLIC
     GROOVESMITH_VERSION="${PROJECT_VERSION}")
 
+# Hosts keep the LV2 URI in their sessions: it must never change.
+set(GROOVESMITH_LV2_URI "https://korvane.com/plugins/groovesmith")
+
 juce_add_plugin(Groovesmith
     PRODUCT_NAME "Groovesmith"
     COMPANY_NAME "Korvane"
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Korv
     PLUGIN_CODE Grvs
-    FORMATS VST3
+    FORMATS VST3 LV2 Standalone
     VST3_CATEGORIES Fx
+    LV2URI ${GROOVESMITH_LV2_URI}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -47,8 +51,14 @@ target_compile_definitions(Groovesmith PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0)
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    # Debian's plug-in client falls back to the product name as the URI wherever the generated
+    # LV2 header is not yet included; defining it for every wrapper keeps one URI throughout.
+    JucePlugin_LV2URI="${GROOVESMITH_LV2_URI}")
 
 # JUCE 7.0.5's VST3 wrapper allocates on the audio thread; see the file for the patch.
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedPluginClient.cmake)
 groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)
+
+# The standalone application listens to the sound card through the device modules.
+target_link_libraries(Groovesmith_Standalone PRIVATE groovesmith_juce_devices)

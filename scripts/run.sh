@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything, installs the plug-in into ~/.vst3, and runs the command-line tool on
+# Builds everything, installs the plug-in into ~/.vst3 and ~/.lv2, and runs the command-line tool on
 # the built-in demo song to show what the plug-in makes of a song.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" Release
 
-bundle="$root/build/release/Groovesmith_artefacts/Release/VST3/Groovesmith.vst3"
-target="$HOME/.vst3"
-mkdir -p "$target"
-rm -rf "$target/Groovesmith.vst3"
-cp -R "$bundle" "$target/"
-echo "Installed the plug-in: $target/Groovesmith.vst3"
+artefacts="$root/build/release/Groovesmith_artefacts/Release"
+install_bundle() { # <bundle> <folder>
+    mkdir -p "$2"
+    rm -rf "$2/$(basename "$1")"
+    cp -R "$1" "$2/"
+    echo "Installed the plug-in: $2/$(basename "$1")"
+}
+install_bundle "$artefacts/VST3/Groovesmith.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/Groovesmith.lv2" "$HOME/.lv2"
 
 tool="$root/build/release/cli/groovesmith"
 out="$root/out"

@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
     python3-mido
+    lilv-utils
     xvfb xauth fonts-inter
     xdotool x11-utils imagemagick
     ardour

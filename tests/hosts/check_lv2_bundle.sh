@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The built LV2 bundle as Debian's lilv tools see it: found by its URI, named "Groovesmith" by
+# "Korvane", a stereo main input with the side-chain pair beside it, a stereo output, and no MIDI.
+#
+#   check_lv2_bundle.sh <folder holding Groovesmith.lv2>
+set -euo pipefail
+export LV2_PATH=$(realpath "$1")
+uri=https://korvane.com/plugins/groovesmith
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
+info=$(lv2info "$uri")
+
+grep -qP '^\tName:\s+Groovesmith$' <<<"$info" || fail "name is not Groovesmith"
+grep -qP '^\tAuthor:\s+Korvane$' <<<"$info" || fail "maker is not Korvane"
+
+# One line per port: its types, then its group, from lv2info's port blocks.
+ports=$(awk '/^\tPort [0-9]+:/ { if (p) print p; p = "" } /^\t\t/ { p = p " " $NF } END { print p }' <<<"$info")
+count() { grep -c -- "$1" <<<"$ports" || true; }
+
+# (what, pattern, expected count)
+while IFS='|' read -r what pattern expected; do
+    actual=$(count "$pattern")
+    [ "$actual" -eq "$expected" ] || fail "$what: $actual ports, expected $expected"
+done <<'TABLE'
+audio inputs|AudioPort.*InputPort|4
+main inputs|InputPort.*input_group_1|2
+side-chain inputs|InputPort.*input_group_2|2
+audio outputs|AudioPort.*OutputPort|2
+main outputs|OutputPort.*output_group_1|2
+TABLE
+
+# The side-chain may stay unconnected in hosts without one.
+[ "$(grep -c 'input_group_2.*connectionOptional' <<<"$ports" || true)" -eq 2 ] || fail "side-chain ports are not optional"
+
+# The control ports carry parameter and transport messages only: no MIDI either way.
+ttl="$LV2_PATH/Groovesmith.lv2/dsp.ttl"
+if grep -q 'midi:MidiEvent' "$ttl"; then fail "a port supports MIDI events"; fi
+if grep -q 'MidiEvent' <<<"$info"; then fail "lv2info shows a MIDI port"; fi
+
+[ "$failures" -eq 0 ] && echo "LV2 bundle OK"
+exit "$failures"
