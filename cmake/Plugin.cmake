@@ -62,3 +62,6 @@ groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)
 
 # The standalone application listens to the sound card through the device modules.
 target_link_libraries(Groovesmith_Standalone PRIVATE groovesmith_juce_devices)
+# Our own application class around JUCE's standalone window (standalone/StandaloneApp.cpp).
+target_sources(Groovesmith_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/StandaloneApp.cpp)
+target_compile_definitions(Groovesmith_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
