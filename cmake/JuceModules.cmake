@@ -17,7 +17,7 @@ target_link_libraries(groovesmith_juce
         juce::juce_gui_extra
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::CODECS)
+        groovesmith_codecs)
 
 target_compile_definitions(groovesmith_juce
     PUBLIC

@@ -6,8 +6,8 @@ file(GLOB processor_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/editor/*.cpp)
 list(FILTER processor_sources EXCLUDE REGEX "/PluginEntry\\.cpp$")
 
-# FFTW runs the live spectrogram's transform (processor/SpectrumTransform).
-pkg_check_modules(FFTW REQUIRED IMPORTED_TARGET fftw3f)
+# FFTW runs the live spectrogram's transform (processor/SpectrumTransform); it is linked in
+# statically (cmake/StaticLibraries.cmake).
 
 # The window's images and typefaces, compiled in as BinaryData (editor/resources).
 file(GLOB editor_resources CONFIGURE_DEPENDS
@@ -22,7 +22,7 @@ set_target_properties(groovesmith_editor_resources PROPERTIES POSITION_INDEPENDE
 add_library(groovesmith_processor STATIC ${processor_sources})
 target_include_directories(groovesmith_processor PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(groovesmith_processor PRIVATE -Wall -Wextra)
-target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine groovesmith_editor_resources PRIVATE PkgConfig::FFTW)
+target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine groovesmith_editor_resources PRIVATE groovesmith_fftw)
 target_compile_definitions(groovesmith_processor PUBLIC
     GROOVESMITH_VERSION="${PROJECT_VERSION}")
 
@@ -65,3 +65,7 @@ target_link_libraries(Groovesmith_Standalone PRIVATE groovesmith_juce_devices)
 # Our own application class around JUCE's standalone window (standalone/StandaloneApp.cpp).
 target_sources(Groovesmith_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/StandaloneApp.cpp)
 target_compile_definitions(Groovesmith_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
+foreach(format IN ITEMS VST3 LV2 Standalone)
+    groovesmith_ship_libraries(Groovesmith_${format})
+endforeach()
