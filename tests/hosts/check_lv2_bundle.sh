@@ -4,7 +4,11 @@
 #
 #   check_lv2_bundle.sh <folder holding Groovesmith.lv2>
 set -euo pipefail
-export LV2_PATH=$(realpath "$1")
+# LV2_PATH holds only this bundle, so nothing else beside it (or installed) is read.
+LV2_PATH=$(mktemp -d)
+export LV2_PATH
+trap 'rm -rf "$LV2_PATH"' EXIT
+ln -s "$(realpath "$1")/Groovesmith.lv2" "$LV2_PATH/"
 uri=https://korvane.com/plugins/groovesmith
 failures=0
 
@@ -18,22 +22,28 @@ grep -qP '^\tAuthor:\s+Korvane$' <<<"$info" || fail "maker is not Korvane"
 
 # One line per port: its types, then its group, from lv2info's port blocks.
 ports=$(awk '/^\tPort [0-9]+:/ { if (p) print p; p = "" } /^\t\t/ { p = p " " $NF } END { print p }' <<<"$info")
-count() { grep -c -- "$1" <<<"$ports" || true; }
+# Ports whose line holds every given word (lilv lists a port's types in no fixed order).
+count() {
+    local lines=$ports word
+    for word in "$@"; do lines=$(grep -- "$word" <<<"$lines" || true); done
+    grep -c . <<<"$lines" || true
+}
 
-# (what, pattern, expected count)
+# (what, words, expected count)
 while IFS='|' read -r what pattern expected; do
-    actual=$(count "$pattern")
+    # shellcheck disable=SC2086 # the words split on purpose
+    actual=$(count $pattern)
     [ "$actual" -eq "$expected" ] || fail "$what: $actual ports, expected $expected"
 done <<'TABLE'
-audio inputs|AudioPort.*InputPort|4
-main inputs|InputPort.*input_group_1|2
-side-chain inputs|InputPort.*input_group_2|2
-audio outputs|AudioPort.*OutputPort|2
-main outputs|OutputPort.*output_group_1|2
+audio inputs|AudioPort InputPort|4
+main inputs|AudioPort InputPort input_group_1|2
+side-chain inputs|AudioPort InputPort input_group_2|2
+audio outputs|AudioPort OutputPort|2
+main outputs|AudioPort OutputPort output_group_1|2
 TABLE
 
 # The side-chain may stay unconnected in hosts without one.
-[ "$(grep -c 'input_group_2.*connectionOptional' <<<"$ports" || true)" -eq 2 ] || fail "side-chain ports are not optional"
+[ "$(count input_group_2 connectionOptional)" -eq 2 ] || fail "side-chain ports are not optional"
 
 # The control ports carry parameter and transport messages only: no MIDI either way.
 ttl="$LV2_PATH/Groovesmith.lv2/dsp.ttl"
