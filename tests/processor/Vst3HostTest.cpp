@@ -7,6 +7,7 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -14,8 +15,13 @@
 // audio through it: the module itself must pass every sample through untouched.
 namespace
 {
+/** The bundle in the build folder, or the one GROOVESMITH_VST3_BUNDLE names (the release
+    archive's check runs these tests on the bundle unpacked from it). */
 juce::File builtBundle()
 {
+    if (const auto* bundle = std::getenv ("GROOVESMITH_VST3_BUNDLE"))
+        return juce::File (bundle);
+
     return juce::File (GROOVESMITH_VST3_MODULE_DIR).getParentDirectory().getParentDirectory();
 }
 
