@@ -20,6 +20,10 @@ namespace
     constexpr double kHighestBpm = 999.0;
     constexpr int kHighestNumerator = 32;
     constexpr int kHighestDenominator = 32;
+    /** The plug-in's tempo when the host reports none. */
+    constexpr double kDefaultBpm = 128.0;
+    /** The analysis cannot tell bars apart below this. */
+    constexpr double kShortestBarSeconds = 0.25;
 
     /** Everything as typed, before it is checked. */
     struct RawArguments
@@ -45,6 +49,8 @@ namespace
         "\n"
         "Knob values are given as the plug-in shows them: -10 to +10, 0 is neutral.\n"
         "Without -o each MIDI file is written beside its song (song.wav -> song.mid).\n"
+        "With -o - the MIDI file goes to standard output and the report to standard error.\n"
+        "A device or a pipe named as an output is written into; nothing replaces it.\n"
         "With several songs, OUT, --png and --json name folders that receive one file per\n"
         "song, named after it. In the JSON file bars count from 0 and a segment's end bar\n"
         "is the first bar after it.\n"
@@ -69,7 +75,7 @@ namespace
               { target = value; },
               help); };
 
-        text ("-o,--output", raw.output, "MIDI file for one song, folder for several")->type_name ("OUT");
+        text ("-o,--output", raw.output, "MIDI file for one song (- for standard output), folder for several")->type_name ("OUT");
         text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999 (default: 128, as the plug-in without a host tempo)")->type_name ("N");
         text ("--meter", raw.meter, "Metre as N/D, e.g. 3/4 or 6/8 (default: 4/4)")->type_name ("N/D");
         text ("--feel", raw.feel, ("Drum feel, in any case: " + feelList() + " (default: HOUSE FLOW)").toStdString())->type_name ("NAME");
@@ -158,6 +164,14 @@ namespace
             options.play.denominator = *denominator;
         }
 
+        const auto bpm = options.play.hasBpm ? options.play.bpm : kDefaultBpm;
+        const auto barSeconds = options.play.numerator * 60.0 / bpm * 4.0 / options.play.denominator;
+
+        if (barSeconds < kShortestBarSeconds)
+            return "--bpm and --meter: a bar of " + juce::String (options.play.numerator) + "/" + juce::String (options.play.denominator)
+                   + " at " + juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM lasts "
+                   + juce::String (barSeconds, 3) + " s, and the analysis needs bars of at least a quarter second";
+
         if (raw.feel.has_value())
         {
             options.play.style = styleForFeel (*raw.feel);
@@ -193,7 +207,10 @@ namespace
             if ((*text)->empty())
                 return juce::String (name) + ": expected a file or folder name";
 
-            *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
+            if (**text == "-" && target == &options.output)
+                target->standardOutput = true;
+            else
+                *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
         }
 
         return {};

@@ -6,13 +6,15 @@
 
 namespace korvane::cli
 {
-/** A file or folder named for output; a name typed with a trailing "/" is a folder. */
+/** A file or folder named for output; a name typed with a trailing "/" is a folder, and
+    "-" is standard output. */
 struct OutputPath
 {
     juce::File file;
     bool folder = false;
+    bool standardOutput = false;
 
-    bool given() const { return file != juce::File(); }
+    bool given() const { return standardOutput || file != juce::File(); }
 };
 
 /** What `groovesmith generate` was asked to do, checked and in the processor's terms. */

@@ -11,7 +11,9 @@ namespace korvane::cli
 struct SongTargets
 {
     juce::File song;
+    /** Left empty when the MIDI file goes to standard output. */
     juce::File midi;
+    bool midiToStandardOutput = false;
     juce::File png;
     juce::File json;
 };
@@ -22,7 +24,7 @@ struct GenerateCommand
 {
     /** Where each song's files go. Returns what is wrong when the outputs cannot work: a
         file where several songs need a folder, two songs writing one file, an output that
-        would overwrite a song. */
+        is a song (by any path or link), an output that is a folder. */
     static juce::String planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets);
 
     /** Runs the command: results and progress go to `out`, problems to `err`. A song that

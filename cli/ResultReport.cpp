@@ -116,7 +116,7 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
         addLine (text, "note", "the capture ended after " + juce::String (result.played.capturedSeconds, 1) + " s of the song's " + juce::String (result.played.songSeconds, 1) + " s" + (limit ? ": the plug-in captures at most 300 seconds" : ": six seconds of silence end a capture"));
     }
 
-    addLine (text, "midi", displayPath (result.midiFile, workingFolder));
+    addLine (text, "midi", result.midiFile == juce::File() ? juce::String ("standard output") : displayPath (result.midiFile, workingFolder));
 
     if (result.pictureFile != juce::File())
         addLine (text, "picture", displayPath (result.pictureFile, workingFolder));
@@ -163,7 +163,7 @@ juce::var ResultReport::json (const SongResult& result)
 
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty ("song", result.song.getFullPathName());
-    root->setProperty ("midi", result.midiFile.getFullPathName());
+    root->setProperty ("midi", result.midiFile == juce::File() ? juce::String ("-") : result.midiFile.getFullPathName());
     root->setProperty ("tempo", arrangement.bpm);
     root->setProperty ("tempoGiven", result.settings.hasBpm);
     root->setProperty ("metre", juce::var (metre.release()));
@@ -175,13 +175,5 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("analysis", juce::var (analysis.release()));
     root->setProperty ("arrangement", juce::var (summary.release()));
     return juce::var (root.release());
-}
-
-bool ResultReport::writeJson (const SongResult& result, const juce::File& file)
-{
-    juce::TemporaryFile temporary (file);
-
-    return temporary.getFile().replaceWithText (juce::JSON::toString (json (result)) + "\n")
-           && temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace korvane::cli

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sys/stat.h>
+
 namespace korvane::cli
 {
 namespace
@@ -65,6 +67,13 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
+    // A pipe or a device would be read forever, or block before the first byte.
+    if (struct stat info; ::stat (song.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        played.error = "it is not a regular file";
+        return played;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (song));
@@ -87,6 +96,13 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     {
         played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is above the "
                        + juce::String (juce::roundToInt (kHighestSampleRate)) + " Hz a host plays at";
+        return played;
+    }
+
+    if (reader->sampleRate < kLowestSampleRate)
+    {
+        played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is below the "
+                       + juce::String (juce::roundToInt (kLowestSampleRate)) + " Hz the analysis can measure";
         return played;
     }
 
@@ -172,7 +188,8 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& play
     {
         const int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
 
-        // A host's last block is full length, silent after the end of the song.
+        // The last block is as long as what is left, so the capture holds the song's samples
+        // and no padding.
         block.clear();
         auto& target = mixDown ? fileBlock : block;
         target.clear();
@@ -188,7 +205,8 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& play
                 block.addFrom (0, 0, fileBlock, c, 0, n, gain);
         }
 
-        processor.processBlock (block, midi);
+        juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
+        processor.processBlock (samples, midi);
         midi.clear();
     }
 
@@ -201,9 +219,11 @@ juce::String SongPlayer::stopTransport (PlayedSong& played)
     if (! isCapturing (processor.getStatusSnapshot().state))
         return {};
 
+    // The stop is reported in an empty block, as hosts may send one: it ends the capture
+    // without adding audio the song does not have.
     transport.playing = false;
-    block.clear();
-    processor.processBlock (block, midi);
+    juce::AudioBuffer<float> empty (block.getArrayOfWritePointers(), block.getNumChannels(), 0);
+    processor.processBlock (empty, midi);
     midi.clear();
 
     const auto snapshot = processor.getStatusSnapshot();

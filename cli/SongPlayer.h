@@ -41,9 +41,10 @@ struct PlayedSong
 
     The host side: a bus layout that matches the file (mono or stereo; more channels are
     mixed down to mono, as the capture mixes everything to mono anyway), prepareToPlay at the
-    file's sample rate, blocks of 512 samples on this thread while a play head reports
-    playing (with the tempo and metre when given, else none), then one block reporting
-    stopped, so the plug-in's host-stop rule ends the capture. The message-thread side: the
+    file's sample rate, blocks of 512 samples on this thread (the last one as long as what
+    is left) while a play head reports playing (with the tempo and metre when given, else
+    none), then an empty block reporting stopped, so the plug-in's host-stop rule ends the
+    capture with exactly the file's samples. The message-thread side: the
     capture hand-over and the job run while this thread turns the message loop, until the
     job is Ready or Failed. This thread must be JUCE's message thread.
 */
@@ -55,6 +56,8 @@ public:
     static constexpr int kJobTimeoutSeconds = 120;
     /** The highest rate hosts run at; files above it are refused. */
     static constexpr double kHighestSampleRate = 384000.0;
+    /** The analysis measures nothing below this rate; files below it are refused. */
+    static constexpr double kLowestSampleRate = 8000.0;
 
     SongPlayer();
     ~SongPlayer();

@@ -58,7 +58,7 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
           { EXPECT_EQ (o.play.bpm, 96.5); } },
         { { "generate", "a.wav", "--bpm", "20" }, [] (const GenerateOptions& o)
           { EXPECT_EQ (o.play.bpm, 20.0); } },
-        { { "generate", "a.wav", "--bpm", "999" }, [] (const GenerateOptions& o)
+        { { "generate", "a.wav", "--bpm", "999", "--meter", "5/4" }, [] (const GenerateOptions& o)
           { EXPECT_EQ (o.play.bpm, 999.0); } },
         { { "generate", "a.wav", "--meter", "6/8" }, [] (const GenerateOptions& o)
           {
@@ -172,6 +172,10 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--meter", "4/64" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "3.5/4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "4/4/4" }, "--meter: expected N/D" },
+        // Bars too short for the analysis to tell apart.
+        { { "generate", "a.wav", "--meter", "1/32", "--bpm", "999" }, "--bpm and --meter: a bar of 1/32 at 999 BPM lasts 0.008 s, and the analysis needs bars of at least a quarter second" },
+        { { "generate", "a.wav", "--bpm", "999" }, "a bar of 4/4 at 999 BPM lasts 0.240 s" },
+        { { "generate", "a.wav", "--meter", "1/8" }, "a bar of 1/8 at 128 BPM lasts 0.234 s" },
         { { "generate", "a.wav", "--feel", "jazz" }, "--feel: no feel is called \"jazz\"; choose one of CLEAN POP (pop), HOUSE FLOW (edm)" },
         { { "generate", "a.wav", "--space", "10.5" }, "--space: expected a knob value from -10 to +10, got \"10.5\"" },
         { { "generate", "a.wav", "--rise", "-11" }, "--rise: expected a knob value" },
