@@ -110,6 +110,9 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     if (outcome.analysis.warning.isNotEmpty())
         addLine (text, "warning", outcome.analysis.warning);
 
+    if (result.played.cutOff)
+        addLine (text, "damaged", result.played.cutOffText() + "; only that audio was played");
+
     if (result.played.captureEndedEarly)
     {
         const bool limit = result.played.capturedSeconds >= KorvaneBeatloomAudioProcessor::kMaxCaptureSeconds - 0.01;
@@ -171,6 +174,12 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("feel", result.settings.style);
     root->setProperty ("knobs", juce::var (knobValues.release()));
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
+    root->setProperty ("audioSeconds", result.played.songSeconds);
+    root->setProperty ("cutOff", result.played.cutOff);
+
+    if (result.played.cutOff)
+        root->setProperty ("claimedSeconds", result.played.claimedSeconds);
+
     root->setProperty ("segments", segmentList);
     root->setProperty ("analysis", juce::var (analysis.release()));
     root->setProperty ("arrangement", juce::var (summary.release()));

@@ -1,5 +1,7 @@
 #include "SongPlayer.h"
 
+#include "AudioFileStream.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
@@ -26,6 +28,15 @@ namespace
         return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
     }
 } // namespace
+
+juce::String PlayedSong::cutOffText() const
+{
+    if (! cutOff)
+        return {};
+
+    return "the file is cut off: it holds " + juce::String (songSeconds, 1) + " s of the " + juce::String (claimedSeconds, 1)
+           + " s its header claims";
+}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosition() const
 {
@@ -76,7 +87,16 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (song));
+    auto ownedStream = std::make_unique<AudioFileStream> (song);
+    auto* stream = ownedStream.get();
+
+    if (! stream->openedOk())
+    {
+        played.error = "cannot open it: " + stream->getStatus().getErrorMessage();
+        return played;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (ownedStream)));
 
     if (reader == nullptr)
     {
@@ -134,7 +154,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*reader, played);
+    played.error = feed (*reader, *stream, played);
 
     if (played.error.isEmpty())
         played.error = stopTransport (played);
@@ -143,7 +163,12 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         played.error = waitForJob();
 
     if (played.error.isNotEmpty())
+    {
+        if (played.cutOff)
+            played.error = played.cutOffText() + "; " + played.error;
+
         return played;
+    }
 
     const auto snapshot = processor.getStatusSnapshot();
     played.capturedSeconds = snapshot.capturedSeconds;
@@ -176,8 +201,14 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
     return {};
 }
 
-juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& played)
+juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, PlayedSong& played)
 {
+    // WAV and AIFF hold their samples as they are, so the bytes the file still had tell how
+    // many of a block's samples are really there.
+    const auto format = reader.getFormatName();
+    const bool plainSamples = format.startsWith ("WAV") || format.startsWith ("AIFF");
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (reader.bitsPerSample / 8);
+
     transport.playing = true;
     const auto length = reader.lengthInSamples;
     const bool mixDown = fileBlock.getNumChannels() > 2;
@@ -186,7 +217,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& play
     // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
     for (; position < length && isCapturing (processor.getStatusSnapshot().state); position += kBlockSize)
     {
-        const int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
+        int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
 
         // The last block is as long as what is left, so the capture holds the song's samples
         // and no padding.
@@ -194,8 +225,16 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& play
         auto& target = mixDown ? fileBlock : block;
         target.clear();
 
+        stream.startCounting();
+
         if (! reader.read (target.getArrayOfWritePointers(), target.getNumChannels(), position, n))
             return "reading the audio failed at " + minutesText ((double) position / reader.sampleRate);
+
+        if (plainSamples && bytesPerFrame > 0 && stream.fileRanOut())
+        {
+            played.cutOff = true;
+            n = (int) juce::jmin ((juce::int64) n, stream.bytesDelivered() / bytesPerFrame);
+        }
 
         if (mixDown)
         {
@@ -205,9 +244,19 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& play
                 block.addFrom (0, 0, fileBlock, c, 0, n, gain);
         }
 
-        juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
-        processor.processBlock (samples, midi);
-        midi.clear();
+        if (n > 0)
+        {
+            juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
+            processor.processBlock (samples, midi);
+            midi.clear();
+        }
+
+        if (played.cutOff)
+        {
+            played.claimedSeconds = played.songSeconds;
+            played.songSeconds = (double) (position + n) / reader.sampleRate;
+            return played.songSeconds > 0.0 ? juce::String() : "the file is cut off before its first sample";
+        }
     }
 
     played.captureEndedEarly = position < length;

@@ -30,6 +30,13 @@ struct PlayedSong
     double capturedSeconds = 0.0;
     /** The capture ended before the song did: six seconds of silence, or the length limit. */
     bool captureEndedEarly = false;
+    /** The file holds less audio than its header claims: only `songSeconds` of the
+        `claimedSeconds` are there, and only those were played. */
+    bool cutOff = false;
+    double claimedSeconds = 0.0;
+
+    /** "the file is cut off: ..." for a file that is, else empty. */
+    juce::String cutOffText() const;
 
     /** The processor's own temporary MIDI file: it lives only as long as the player. */
     juce::File midiFile;
@@ -80,7 +87,7 @@ private:
     };
 
     juce::String prepare (int fileChannels, double sampleRate);
-    juce::String feed (juce::AudioFormatReader& reader, PlayedSong& played);
+    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, PlayedSong& played);
     juce::String stopTransport (PlayedSong& played);
     juce::String waitForJob();
 
