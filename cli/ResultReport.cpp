@@ -110,8 +110,8 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     if (outcome.analysis.warning.isNotEmpty())
         addLine (text, "warning", outcome.analysis.warning);
 
-    if (result.played.cutOff)
-        addLine (text, "damaged", result.played.cutOffText() + "; only that audio was played");
+    if (const auto damage = result.played.damageText(); damage.isNotEmpty())
+        addLine (text, "damaged", damage + (result.played.cutOff ? "; only the audio there was played" : ""));
 
     if (result.played.captureEndedEarly)
     {
@@ -176,6 +176,7 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
     root->setProperty ("audioSeconds", result.played.songSeconds);
     root->setProperty ("cutOff", result.played.cutOff);
+    root->setProperty ("damagedFrames", result.played.damagedFrames);
 
     if (result.played.cutOff)
         root->setProperty ("claimedSeconds", result.played.claimedSeconds);

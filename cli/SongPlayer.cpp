@@ -1,6 +1,7 @@
 #include "SongPlayer.h"
 
 #include "AudioFileStream.h"
+#include "FlacCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -29,13 +30,19 @@ namespace
     }
 } // namespace
 
-juce::String PlayedSong::cutOffText() const
+juce::String PlayedSong::damageText() const
 {
-    if (! cutOff)
-        return {};
+    juce::StringArray parts;
 
-    return "the file is cut off: it holds " + juce::String (songSeconds, 1) + " s of the " + juce::String (claimedSeconds, 1)
-           + " s its header claims";
+    if (cutOff)
+        parts.add ("the file is cut off: it holds " + juce::String (songSeconds, 1) + " s of the " + juce::String (claimedSeconds, 1)
+                   + " s its header claims");
+
+    if (damagedFrames > 0)
+        parts.add ("the file is damaged: " + juce::String (damagedFrames) + (damagedFrames == 1 ? " frame" : " frames")
+                   + " of it do not decode and play as silence");
+
+    return parts.joinIntoString ("; ");
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosition() const
@@ -127,6 +134,29 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     }
 
     played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
+    auto playable = reader->lengthInSamples;
+
+    // A FLAC reader fills what it cannot decode with silence, so the file is decoded once first.
+    if (reader->getFormatName().startsWith ("FLAC"))
+    {
+        const auto check = FlacCheck::of (song);
+
+        if (check.decodableSamples <= 0)
+        {
+            played.error = "it cannot be decoded: no frame of it is valid FLAC";
+            return played;
+        }
+
+        played.damagedFrames = check.damagedFrames;
+
+        if (check.decodableSamples < playable)
+        {
+            played.cutOff = true;
+            played.claimedSeconds = played.songSeconds;
+            playable = check.decodableSamples;
+            played.songSeconds = (double) playable / reader->sampleRate;
+        }
+    }
 
     if (auto problem = prepare ((int) reader->numChannels, reader->sampleRate); problem.isNotEmpty())
     {
@@ -154,7 +184,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*reader, *stream, played);
+    played.error = feed (*reader, *stream, playable, played);
 
     if (played.error.isEmpty())
         played.error = stopTransport (played);
@@ -164,8 +194,8 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
 
     if (played.error.isNotEmpty())
     {
-        if (played.cutOff)
-            played.error = played.cutOffText() + "; " + played.error;
+        if (const auto damage = played.damageText(); damage.isNotEmpty())
+            played.error = damage + "; " + played.error;
 
         return played;
     }
@@ -201,7 +231,7 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
     return {};
 }
 
-juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, PlayedSong& played)
+juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, juce::int64 length, PlayedSong& played)
 {
     // WAV and AIFF hold their samples as they are, so the bytes the file still had tell how
     // many of a block's samples are really there.
@@ -210,7 +240,6 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
     const auto bytesPerFrame = (juce::int64) reader.numChannels * (reader.bitsPerSample / 8);
 
     transport.playing = true;
-    const auto length = reader.lengthInSamples;
     const bool mixDown = fileBlock.getNumChannels() > 2;
     juce::int64 position = 0;
 
@@ -230,11 +259,10 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
         if (! reader.read (target.getArrayOfWritePointers(), target.getNumChannels(), position, n))
             return "reading the audio failed at " + minutesText ((double) position / reader.sampleRate);
 
-        if (plainSamples && bytesPerFrame > 0 && stream.fileRanOut())
-        {
-            played.cutOff = true;
+        const bool ranOut = plainSamples && bytesPerFrame > 0 && stream.fileRanOut();
+
+        if (ranOut)
             n = (int) juce::jmin ((juce::int64) n, stream.bytesDelivered() / bytesPerFrame);
-        }
 
         if (mixDown)
         {
@@ -251,8 +279,9 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
             midi.clear();
         }
 
-        if (played.cutOff)
+        if (ranOut)
         {
+            played.cutOff = true;
             played.claimedSeconds = played.songSeconds;
             played.songSeconds = (double) (position + n) / reader.sampleRate;
             return played.songSeconds > 0.0 ? juce::String() : "the file is cut off before its first sample";

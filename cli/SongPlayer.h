@@ -33,10 +33,12 @@ struct PlayedSong
     /** The file holds less audio than its header claims: only `songSeconds` of the
         `claimedSeconds` are there, and only those were played. */
     bool cutOff = false;
+    /** Frames inside the file that do not decode; the reader plays them as silence. */
+    int damagedFrames = 0;
     double claimedSeconds = 0.0;
 
-    /** "the file is cut off: ..." for a file that is, else empty. */
-    juce::String cutOffText() const;
+    /** "the file is cut off: ..." and "the file is damaged: ..." for a file that is, else empty. */
+    juce::String damageText() const;
 
     /** The processor's own temporary MIDI file: it lives only as long as the player. */
     juce::File midiFile;
@@ -87,7 +89,8 @@ private:
     };
 
     juce::String prepare (int fileChannels, double sampleRate);
-    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, PlayedSong& played);
+    /** Plays the first `length` samples of the file. */
+    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 length, PlayedSong& played);
     juce::String stopTransport (PlayedSong& played);
     juce::String waitForJob();
 
