@@ -65,6 +65,7 @@ namespace
     {
         auto app = std::make_unique<CLI::App> ("Groovesmith turns a song into an editable General MIDI drum part.", "groovesmith");
         app->require_subcommand (0, 1);
+        app->set_version_flag ("--version", std::string ("groovesmith ") + GROOVESMITH_VERSION, "Print the version and stop");
 
         auto* generate = app->add_subcommand ("generate", "Write a MIDI drum part for each song.");
         generate->add_option ("SONG", raw.songs, "Audio files: WAV, AIFF, FLAC or Ogg Vorbis")->required()->type_name ("FILE");
@@ -87,7 +88,7 @@ namespace
             text (knob.option, raw.knobs[i], help.toStdString())->type_name ("D");
         }
 
-        generate->add_flag ("--stable", raw.stable, "Generate straight from the analysed sections, without the refinement passes and the summary");
+        generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
         text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
         text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
         generate->footer (kGenerateFooter);
@@ -216,6 +217,38 @@ namespace
         return {};
     }
 
+    /** The parser's complaint in the tool's own words; anything not foreseen as the parser says it. */
+    juce::String inOurWords (const CLI::ParseError& error, CLI::App& app)
+    {
+        const juce::String what (juce::CharPointer_UTF8 (error.what()));
+        const bool generate = app.got_subcommand ("generate");
+        const bool demo = app.got_subcommand ("demo-song");
+
+        if (dynamic_cast<const CLI::ExtrasError*> (&error) != nullptr)
+        {
+            const auto extra = what.fromFirstOccurrenceOf (": ", false, false).upToFirstOccurrenceOf (" ", false, false);
+
+            if (extra.startsWith ("-"))
+                return "there is no option " + extra + "; a file whose name begins with '-' goes after '--'";
+
+            if (! generate && ! demo)
+                return "there is no command \"" + extra + "\"; say 'generate' or 'demo-song'";
+
+            return "demo-song writes one file, so \"" + extra + "\" is one too many";
+        }
+
+        if (dynamic_cast<const CLI::RequiredError*> (&error) != nullptr)
+            return generate ? "name at least one SONG to make drums for" : "name the FILE to write the demo song to";
+
+        if (dynamic_cast<const CLI::ArgumentMismatch*> (&error) != nullptr)
+        {
+            const auto option = what.upToFirstOccurrenceOf (":", false, false);
+            return what.contains ("missing") ? option + " needs a value" : option + " is given more than once";
+        }
+
+        return what;
+    }
+
     juce::String usageHint()
     {
         return "Run 'groovesmith --help' to see every command and option.";
@@ -245,10 +278,16 @@ CommandLine parseCommandLine (const juce::StringArray& arguments, const juce::Fi
         result.text = app->help ("", CLI::AppFormatMode::All);
         return result;
     }
+    catch (const CLI::CallForVersion&)
+    {
+        result.command = Command::help;
+        result.text = "groovesmith " GROOVESMITH_VERSION "\n";
+        return result;
+    }
     catch (const CLI::ParseError& error)
     {
         result.command = Command::usageError;
-        result.text = juce::String (error.what()) + "\n" + usageHint();
+        result.text = inOurWords (error, *app) + "\n" + usageHint();
         return result;
     }
 

@@ -155,16 +155,17 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
 
     const Case cases[] = {
         { {}, "Say what to do" },
-        { { "frobnicate" }, "frobnicate" },
-        { { "generate" }, "SONG" },
-        { { "generate", "a.wav", "--colour", "red" }, "--colour" },
-        { { "generate", "a.wav", "--bpm" }, "--bpm" },
+        { { "frobnicate" }, "there is no command \"frobnicate\"; say 'generate' or 'demo-song'" },
+        { { "generate" }, "name at least one SONG to make drums for" },
+        { { "generate", "a.wav", "--colour", "red" }, "there is no option --colour; a file whose name begins with '-' goes after '--'" },
+        { { "-x", "generate", "a.wav" }, "there is no option -x; a file whose name begins with '-' goes after '--'" },
+        { { "generate", "a.wav", "--bpm" }, "--bpm needs a value" },
         { { "generate", "a.wav", "--bpm", "fast" }, "--bpm: expected a tempo from 20 to 999, got \"fast\"" },
         { { "generate", "a.wav", "--bpm", "19.9" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "1000" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "nan" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "120bpm" }, "--bpm: expected a tempo" },
-        { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm" },
+        { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm is given more than once" },
         { { "generate", "a.wav", "--meter", "4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "4/3" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "0/4" }, "--meter: expected N/D" },
@@ -183,8 +184,8 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--tightness", "" }, "--tightness" },
         { { "generate", "a.wav", "-o", "" }, "-o: expected a file or folder name" },
         { { "generate", "a.wav", "--json=" }, "--json" },
-        { { "demo-song" }, "FILE" },
-        { { "demo-song", "a.wav", "b.wav" }, "b.wav" },
+        { { "demo-song" }, "name the FILE to write the demo song to" },
+        { { "demo-song", "a.wav", "b.wav" }, "demo-song writes one file, so \"b.wav\" is one too many" },
     };
 
     for (const auto& c : cases)
@@ -216,6 +217,11 @@ TEST (CommandLine, HelpDocumentsEveryOptionAndFeel)
     const auto top = parse ({ "--help" });
     EXPECT_TRUE (top.text.contains ("demo-song"));
     EXPECT_TRUE (top.text.contains ("Exit status"));
+    EXPECT_TRUE (top.text.contains ("--version"));
+
+    const auto version = parse ({ "--version" });
+    EXPECT_EQ (version.command, Command::help);
+    EXPECT_EQ (version.text, "groovesmith " GROOVESMITH_VERSION "\n");
 }
 
 TEST (CommandLine, KnobValuesReadAsTheEditorShowsThem)

@@ -172,7 +172,11 @@ TEST (OutputSafety, WriteFailuresSayWhy)
     writeSong (root.getChildFile ("a.wav"));
     ASSERT_TRUE (root.getChildFile ("file").replaceWithText ("x"));
 
-    const auto run = runTool ({ "generate", "a.wav", "-o", "file/drums.mid" }, root);
+    auto run = runTool ({ "generate", "a.wav", "-o", "/dev/full" }, root);
+    EXPECT_EQ (run.exitCode, kExitFailed);
+    EXPECT_EQ (run.err, "groovesmith: a.wav: cannot write /dev/full: No space left on device\n");
+
+    run = runTool ({ "generate", "a.wav", "-o", "file/drums.mid" }, root);
     EXPECT_EQ (run.exitCode, kExitFailed);
     EXPECT_TRUE (run.err.contains ("cannot write " + root.getChildFile ("file/drums.mid").getFullPathName() + ": " + root.getChildFile ("file").getFullPathName() + " is not a folder")) << run.err;
 }
