@@ -32,6 +32,7 @@ namespace
         std::optional<std::string> output, bpm, meter, feel, png, json;
         std::array<std::optional<std::string>, 6> knobs;
         bool stable = false;
+        bool keepFolders = false;
         std::string demoSongFile;
     };
 
@@ -89,6 +90,7 @@ namespace
         }
 
         generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
+        generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png and --json, so songs of the same name do not collide");
         text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
         text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
         generate->footer (kGenerateFooter);
@@ -197,6 +199,8 @@ namespace
         }
 
         options.play.stable = raw.stable;
+        options.keepFolders = raw.keepFolders;
+        options.workingFolder = workingFolder;
 
         for (auto [name, text, target] : { std::tuple { "-o", &raw.output, &options.output },
                                            std::tuple { "--png", &raw.png, &options.png },

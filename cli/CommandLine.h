@@ -27,6 +27,10 @@ struct GenerateOptions
     PlaySettings play;
     OutputPath png;
     OutputPath json;
+    /** With several songs, each output folder keeps the songs' own folders, as paths from
+        `workingFolder`, so songs of the same name in different folders do not collide. */
+    bool keepFolders = false;
+    juce::File workingFolder;
 };
 
 enum class Command

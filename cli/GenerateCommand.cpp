@@ -73,17 +73,41 @@ namespace
         std::optional<std::string> previous;
     };
 
-    /** The file a song's result goes to under an output option; the default when not given. */
-    juce::File targetFor (const OutputPath& option, const juce::File& song, const char* extension, bool severalSongs, const juce::File& fallback)
+    /** The song's folder as a path from the working folder; a folder elsewhere as its whole path. */
+    juce::String keptFolder (const juce::File& song, const juce::File& workingFolder)
     {
+        const auto folder = song.getParentDirectory();
+
+        if (folder == workingFolder)
+            return {};
+
+        if (folder.isAChildOf (workingFolder))
+            return folder.getRelativePathFrom (workingFolder);
+
+        return folder.getFullPathName().trimCharactersAtStart ("/");
+    }
+
+    /** The file a song's result goes to under an output option; the default when not given. */
+    juce::File targetFor (const OutputPath& option, const GenerateOptions& options, const juce::File& song, const char* extension, const juce::File& fallback)
+    {
+        const bool several = options.songs.size() > 1;
+
         if (option.standardOutput)
             return {};
 
         if (! option.given())
             return fallback;
 
-        if (severalSongs || option.folder || option.file.isDirectory())
-            return option.file.getChildFile (song.getFileNameWithoutExtension() + extension);
+        if (several || option.folder || option.file.isDirectory())
+        {
+            auto folder = option.file;
+
+            if (several && options.keepFolders)
+                if (const auto kept = keptFolder (song, options.workingFolder); kept.isNotEmpty())
+                    folder = folder.getChildFile (kept);
+
+            return folder.getChildFile (song.getFileNameWithoutExtension() + extension);
+        }
 
         return option.file;
     }
@@ -125,10 +149,10 @@ juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::
     {
         SongTargets target;
         target.song = song;
-        target.midi = targetFor (options.output, song, ".mid", several, song.withFileExtension (".mid"));
+        target.midi = targetFor (options.output, options, song, ".mid", song.withFileExtension (".mid"));
         target.midiToStandardOutput = options.output.standardOutput;
-        target.png = targetFor (options.png, song, ".png", several, {});
-        target.json = targetFor (options.json, song, ".json", several, {});
+        target.png = targetFor (options.png, options, song, ".png", {});
+        target.json = targetFor (options.json, options, song, ".json", {});
 
         for (const auto& file : { target.midi, target.png, target.json })
         {
@@ -146,7 +170,7 @@ juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::
 
             if (! added)
                 return existing->second.getFullPathName() + " and " + song.getFullPathName() + " would both write "
-                       + file.getFullPathName() + "; give the songs different names or their own -o";
+                       + file.getFullPathName() + "; give the songs different names, their own -o, or --keep-folders to keep each song's folder under the output folder";
 
             for (const auto& earlier : outputs)
                 if (OutputFile::sameFile (file, earlier))

@@ -380,3 +380,34 @@ TEST (GenerateCommand, CaptureEndsAsInThePlugin)
         EXPECT_TRUE (run.out.contains ("bars         " + juce::String (c.bars) + "\n")) << run.out;
     }
 }
+
+TEST (GenerateCommand, SongsOfTheSameNameKeepTheirFoldersWhenAsked)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+    const auto elsewhere = juce::File ("/elsewhere/live/x.wav");
+    auto options = optionsFor ({ root.getChildFile ("a/x.wav"), root.getChildFile ("b/c/x.wav"), root.getChildFile ("y.wav"), elsewhere },
+                               { root.getChildFile ("drums") },
+                               { root.getChildFile ("pictures") });
+    options.workingFolder = root;
+
+    std::vector<SongTargets> targets;
+    const auto clash = GenerateCommand::planTargets (options, targets);
+    EXPECT_TRUE (clash.contains ("would both write " + root.getChildFile ("drums/x.mid").getFullPathName())) << clash;
+    EXPECT_TRUE (clash.contains ("--keep-folders")) << clash;
+
+    options.keepFolders = true;
+    ASSERT_EQ (GenerateCommand::planTargets (options, targets), "");
+    ASSERT_EQ (targets.size(), 4u);
+    EXPECT_EQ (targets[0].midi, root.getChildFile ("drums/a/x.mid"));
+    EXPECT_EQ (targets[1].midi, root.getChildFile ("drums/b/c/x.mid"));
+    EXPECT_EQ (targets[2].midi, root.getChildFile ("drums/y.mid"));
+    EXPECT_EQ (targets[3].midi, root.getChildFile ("drums/elsewhere/live/x.mid"));
+    EXPECT_EQ (targets[1].png, root.getChildFile ("pictures/b/c/x.png"));
+
+    // From the command line, the flag reaches the plan.
+    const auto parsed = parseCommandLine ({ "generate", "a/x.wav", "b/c/x.wav", "-o", "drums", "--keep-folders" }, root);
+    ASSERT_EQ (parsed.command, Command::generate) << parsed.text;
+    EXPECT_TRUE (parsed.generate.keepFolders);
+    EXPECT_EQ (parsed.generate.workingFolder, root);
+}
