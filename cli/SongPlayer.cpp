@@ -337,7 +337,24 @@ juce::String SongPlayer::waitForJob()
     const auto snapshot = processor.getStatusSnapshot();
 
     if (snapshot.state == JobState::Failed)
+    {
+        // The plug-in's own text blames nothing in particular; a full temporary folder is the
+        // usual cause, and the user can do something about it.
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+        if (folder.getFileName().startsWith ("groovesmith-run-"))
+            folder = folder.getParentDirectory();
+
+        const auto needed = (juce::int64) (snapshot.capturedSeconds * processor.getSampleRate()) * 2 + 4096;
+        const auto free = folder.getBytesFreeOnVolume();
+
+        if (free < needed)
+            return "no room for the capture in the temporary folder " + folder.getFullPathName() + ": it needs "
+                   + juce::File::descriptionOfSizeInBytes (needed) + " and " + juce::File::descriptionOfSizeInBytes (free)
+                   + " are free (set TMPDIR to a folder with more room)";
+
         return "the generation failed: " + snapshot.statusText;
+    }
 
     return {};
 }

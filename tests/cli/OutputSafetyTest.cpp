@@ -239,3 +239,25 @@ TEST (OutputSafety, SongOfExactlyNBarsGivesNBars)
         EXPECT_EQ ((int) json["barCount"], c.bars) << c.rate << " Hz, " << c.bars << " bars";
     }
 }
+
+TEST (OutputSafety, AFullTemporaryFolderIsNamed)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+    writeSong (root.getChildFile ("a.wav")); // sixteen seconds: 512 kB of capture at 16 kHz
+    const auto small = root.getChildFile ("small");
+    ASSERT_TRUE (small.createDirectory());
+
+    // A small file system of its own, where the machine lets a test mount one.
+    if (::system (("mount -t tmpfs -o size=128k tmpfs '" + small.getFullPathName() + "' 2>/dev/null").toRawUTF8()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+
+    ::setenv ("TMPDIR", path (small), 1);
+    const auto run = runTool ({ "generate", "a.wav" }, root);
+    ::setenv ("TMPDIR", path (folders.tempRoot()), 1);
+    EXPECT_EQ (::system (("umount '" + small.getFullPathName() + "'").toRawUTF8()), 0);
+
+    EXPECT_EQ (run.exitCode, kExitFailed);
+    EXPECT_TRUE (run.err.startsWith ("groovesmith: a.wav: no room for the capture in the temporary folder " + small.getFullPathName() + ": it needs ")) << run.err;
+    EXPECT_TRUE (run.err.contains ("(set TMPDIR to a folder with more room)\n")) << run.err;
+}
