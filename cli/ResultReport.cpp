@@ -176,7 +176,7 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
     root->setProperty ("audioSeconds", result.played.songSeconds);
     root->setProperty ("cutOff", result.played.cutOff);
-    root->setProperty ("damagedFrames", result.played.damagedFrames);
+    root->setProperty ("damagedStretches", result.played.damagedBlocks);
 
     if (result.played.cutOff)
         root->setProperty ("claimedSeconds", result.played.claimedSeconds);

@@ -1,7 +1,7 @@
 #include "SongPlayer.h"
 
 #include "AudioFileStream.h"
-#include "FlacCheck.h"
+#include "DecodeCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -32,17 +32,16 @@ namespace
 
 juce::String PlayedSong::damageText() const
 {
-    juce::StringArray parts;
+    const auto remaining = juce::String (songSeconds, 1) + " s of the " + juce::String (claimedSeconds, 1) + " s its header claims";
+
+    if (damagedBlocks > 0)
+        return "the file is damaged: " + juce::String (damagedBlocks) + (damagedBlocks == 1 ? " stretch of it does" : " stretches of it do")
+               + " not decode" + (cutOff ? ", leaving " + remaining : juce::String (" and play as silence"));
 
     if (cutOff)
-        parts.add ("the file is cut off: it holds " + juce::String (songSeconds, 1) + " s of the " + juce::String (claimedSeconds, 1)
-                   + " s its header claims");
+        return "the file is cut off: it holds " + remaining;
 
-    if (damagedFrames > 0)
-        parts.add ("the file is damaged: " + juce::String (damagedFrames) + (damagedFrames == 1 ? " frame" : " frames")
-                   + " of it do not decode and play as silence");
-
-    return parts.joinIntoString ("; ");
+    return {};
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosition() const
@@ -136,18 +135,22 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
     auto playable = reader->lengthInSamples;
 
-    // A FLAC reader fills what it cannot decode with silence, so the file is decoded once first.
-    if (reader->getFormatName().startsWith ("FLAC"))
+    // The FLAC and Ogg Vorbis readers fill what they cannot decode with silence, so such a
+    // file is decoded once first.
+    const auto format = reader->getFormatName();
+
+    if (format.startsWith ("FLAC") || format.startsWith ("Ogg"))
     {
-        const auto check = FlacCheck::of (song);
+        const bool flac = format.startsWith ("FLAC");
+        const auto check = flac ? DecodeCheck::ofFlac (song) : DecodeCheck::ofOggVorbis (song);
 
         if (check.decodableSamples <= 0)
         {
-            played.error = "it cannot be decoded: no frame of it is valid FLAC";
+            played.error = juce::String ("it cannot be decoded: no part of it is valid ") + (flac ? "FLAC" : "Ogg Vorbis");
             return played;
         }
 
-        played.damagedFrames = check.damagedFrames;
+        played.damagedBlocks = check.damagedBlocks;
 
         if (check.decodableSamples < playable)
         {

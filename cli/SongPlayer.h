@@ -33,8 +33,8 @@ struct PlayedSong
     /** The file holds less audio than its header claims: only `songSeconds` of the
         `claimedSeconds` are there, and only those were played. */
     bool cutOff = false;
-    /** Frames inside the file that do not decode; the reader plays them as silence. */
-    int damagedFrames = 0;
+    /** Stretches inside the file that do not decode; the reader plays them as silence. */
+    int damagedBlocks = 0;
     double claimedSeconds = 0.0;
 
     /** "the file is cut off: ..." and "the file is damaged: ..." for a file that is, else empty. */

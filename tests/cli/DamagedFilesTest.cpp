@@ -44,6 +44,20 @@ bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& audio)
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+bool writeOgg (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatWriter> writer (stream == nullptr ? nullptr : ogg.createWriterFor (stream.get(), kRate, 1, 16, {}, 5));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
 /** Where the first FLAC frame starts: its sync code after the stream's header. */
 size_t firstFlacFrame (const juce::MemoryBlock& bytes)
 {
@@ -153,7 +167,7 @@ TEST (DamagedFiles, OnlyTheAudioThatIsThereIsPlayedAndTheCutIsReported)
     ASSERT_EQ (flac.exitCode, kExitOk) << flac.err;
     EXPECT_FALSE (flac.out.contains ("damaged")) << flac.out;
     EXPECT_TRUE (flac.out.contains ("bars         16\n")) << flac.out;
-    EXPECT_EQ ((int) juce::JSON::parse (root.getChildFile ("out.json"))["damagedFrames"], 0);
+    EXPECT_EQ ((int) juce::JSON::parse (root.getChildFile ("out.json"))["damagedStretches"], 0);
 }
 
 TEST (DamagedFiles, AFileCutOffInItsSilenceSaysSo)
@@ -187,7 +201,7 @@ TEST (DamagedFiles, AFlacFileWhoseFramesAreLostCannotBeDecoded)
 
     const auto run = runTool ({ "generate", "lost.flac" }, root);
     EXPECT_EQ (run.exitCode, kExitFailed);
-    EXPECT_EQ (run.err, "groovesmith: lost.flac: it cannot be decoded: no frame of it is valid FLAC\n");
+    EXPECT_EQ (run.err, "groovesmith: lost.flac: it cannot be decoded: no part of it is valid FLAC\n");
 
     // Frames lost inside the file, good ones after them: damage, not a cut end.
     const auto middle = root.getChildFile ("middle.flac");
@@ -199,7 +213,25 @@ TEST (DamagedFiles, AFlacFileWhoseFramesAreLostCannotBeDecoded)
     const auto damaged = runTool ({ "generate", "middle.flac", "--json", "middle.json" }, root);
     ASSERT_EQ (damaged.exitCode, kExitOk) << damaged.err;
     const auto json = juce::JSON::parse (root.getChildFile ("middle.json"));
-    const auto lost = (int) json["damagedFrames"];
+    const auto lost = (int) json["damagedStretches"];
     EXPECT_GT (lost, 0);
-    EXPECT_TRUE (damaged.out.contains ("damaged      the file is damaged: " + juce::String (lost) + " frames of it do not decode and play as silence\n")) << damaged.out;
+    EXPECT_TRUE (damaged.out.contains ("damaged      the file is damaged: " + juce::String (lost) + " stretches of it do not decode and play as silence\n")) << damaged.out;
+}
+
+TEST (DamagedFiles, AnOggVorbisFileWithAHoleSaysSo)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+    const auto file = root.getChildFile ("hole.ogg");
+    ASSERT_TRUE (writeOgg (file, sixteenBars()));
+
+    auto bytes = bytesOf (file);
+    std::memset (static_cast<char*> (bytes.getData()) + bytes.getSize() * 4 / 10, 0, bytes.getSize() / 10);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = runTool ({ "generate", "hole.ogg", "--json", "hole.json" }, root);
+    ASSERT_EQ (run.exitCode, kExitOk) << run.err;
+    const auto lost = (int) juce::JSON::parse (root.getChildFile ("hole.json"))["damagedStretches"];
+    EXPECT_GT (lost, 0);
+    EXPECT_TRUE (run.out.contains ("damaged      the file is damaged: " + juce::String (lost))) << run.out;
 }
