@@ -29,7 +29,7 @@ namespace
     struct RawArguments
     {
         std::vector<std::string> songs;
-        std::optional<std::string> output, bpm, meter, feel, png, json;
+        std::optional<std::string> output, bpm, meter, feel, png, json, jobs;
         std::array<std::optional<std::string>, 6> knobs;
         bool stable = false;
         bool keepFolders = false;
@@ -90,6 +90,7 @@ namespace
         }
 
         generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
+        text ("--jobs", raw.jobs, "With several songs, how many to generate at once, 1 to 64 (default: one for each core)")->type_name ("N");
         generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png and --json, so songs of the same name do not collide");
         text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
         text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
@@ -197,6 +198,27 @@ namespace
 
             options.play.controls.*(knob.field) = controlFromKnob (*value);
         }
+
+        if (raw.jobs.has_value())
+        {
+            const auto jobs = parseWholeNumber (*raw.jobs);
+
+            if (! jobs.has_value() || *jobs < 1 || *jobs > 64)
+                return "--jobs: expected a number of songs at once from 1 to 64, got " + quoted (*raw.jobs);
+
+            options.jobs = *jobs;
+        }
+
+        for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel } })
+            if (value->has_value())
+                options.playArguments.add (juce::String (name) + "=" + juce::String (**value));
+
+        for (size_t i = 0; i < knobs().size(); ++i)
+            if (raw.knobs[i].has_value())
+                options.playArguments.add (juce::String (knobs()[i].option) + "=" + juce::String (*raw.knobs[i]));
+
+        if (raw.stable)
+            options.playArguments.add ("--stable");
 
         options.play.stable = raw.stable;
         options.keepFolders = raw.keepFolders;

@@ -31,6 +31,11 @@ struct GenerateOptions
         `workingFolder`, so songs of the same name in different folders do not collide. */
     bool keepFolders = false;
     juce::File workingFolder;
+    /** Songs generated at once in a batch; 0 is one for each of the machine's cores. */
+    int jobs = 0;
+    /** The song settings as typed (tempo, metre, feel, knobs, mode), for a batch that hands
+        each song to a run of its own. */
+    juce::StringArray playArguments;
 };
 
 enum class Command

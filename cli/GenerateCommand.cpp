@@ -126,7 +126,103 @@ namespace
 
         return {};
     }
+    juce::File& batchProgram()
+    {
+        static juce::File program;
+        return program;
+    }
+
+    /** One song of a parallel batch: a run of the tool for it alone. */
+    struct SongRun
+    {
+        size_t index = 0;
+        std::unique_ptr<juce::ChildProcess> process;
+    };
+
+    /** Runs each song in a tool run of its own, `jobs` at a time, printing each song's report
+        when it finishes. Returns the songs that failed. */
+    juce::StringArray runInParallel (const GenerateOptions& options,
+                                     const std::vector<SongTargets>& targets,
+                                     int jobs,
+                                     std::ostream& out,
+                                     std::ostream& err,
+                                     const juce::File& workingFolder)
+    {
+        juce::StringArray failed;
+        std::vector<SongRun> running;
+        size_t next = 0, finished = 0;
+
+        const auto start = [&] (size_t index)
+        {
+            const auto& target = targets[index];
+            juce::StringArray arguments { batchProgram().getFullPathName(), "generate", "-o", target.midi.getFullPathName() };
+
+            if (target.png != juce::File())
+                arguments.addArray ({ "--png", target.png.getFullPathName() });
+
+            if (target.json != juce::File())
+                arguments.addArray ({ "--json", target.json.getFullPathName() });
+
+            arguments.addArray (options.playArguments);
+            arguments.addArray ({ "--", target.song.getFullPathName() });
+
+            SongRun run { index, std::make_unique<juce::ChildProcess>() };
+
+            if (! run.process->start (arguments))
+                run.process.reset();
+
+            running.push_back (std::move (run));
+        };
+
+        while (finished < targets.size())
+        {
+            while (next < targets.size() && running.size() < (size_t) jobs)
+                start (next++);
+
+            for (auto it = running.begin(); it != running.end();)
+            {
+                if (it->process != nullptr && it->process->isRunning())
+                {
+                    ++it;
+                    continue;
+                }
+
+                const auto songName = ResultReport::displayPath (targets[it->index].song, workingFolder);
+                const auto report = it->process == nullptr ? "groovesmith: " + songName + ": cannot start the tool for it\n"
+                                                           : it->process->readAllProcessOutput();
+                const bool ok = it->process != nullptr && it->process->getExitCode() == 0;
+
+                // The song's own run names it first; then come its report and its problems,
+                // which go where the tool's problems go.
+                ++finished;
+                out << "[" << finished << "/" << targets.size() << "] " << songName << "\n";
+
+                auto lines = juce::StringArray::fromLines (report.startsWith (songName + "\n") ? report.fromFirstOccurrenceOf ("\n", false, false) : report);
+                lines.removeEmptyStrings (false);
+
+                for (const auto& line : lines)
+                    (line.startsWith ("groovesmith: ") ? err : out) << line << "\n";
+
+                out << std::flush;
+                err << std::flush;
+
+                if (! ok)
+                    failed.add (songName);
+
+                it = running.erase (it);
+            }
+
+            juce::Thread::sleep (20);
+        }
+
+        return failed;
+    }
 } // namespace
+
+void GenerateCommand::runBatchesWith (const juce::File& program)
+{
+    batchProgram() = program;
+}
 
 juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets)
 {
@@ -207,9 +303,14 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
     auto& report = options.output.standardOutput ? err : out;
     const auto& settings = options.play;
     const bool several = targets.size() > 1;
+    const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+    const bool parallel = several && jobs > 1 && batchProgram().existsAsFile();
     juce::StringArray failed;
 
-    for (size_t i = 0; i < targets.size(); ++i)
+    if (parallel)
+        failed = runInParallel (options, targets, jobs, report, err, workingFolder);
+
+    for (size_t i = 0; i < (parallel ? 0 : targets.size()); ++i)
     {
         const auto& target = targets[i];
         const auto songName = ResultReport::displayPath (target.song, workingFolder);

@@ -29,6 +29,11 @@ struct GenerateCommand
 
     /** Runs the command: results and progress go to `out`, problems to `err`. A song that
         fails is reported and the others still run. Returns the tool's exit code. */
+    /** The tool's own program, which a batch runs once per song to generate several songs at
+        once. Until it is set (as in tests that run the tool in this process) a batch takes
+        one song at a time. */
+    static void runBatchesWith (const juce::File& program);
+
     static int run (const GenerateOptions& options,
                     std::ostream& out,
                     std::ostream& err,

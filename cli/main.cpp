@@ -1,3 +1,4 @@
+#include "GenerateCommand.h"
 #include "InterruptCleanup.h"
 #include "Tool.h"
 
@@ -11,5 +12,6 @@ int main (int argc, char* argv[])
     // Before JUCE starts any thread, so every thread leaves the interrupt signals to the cleanup.
     korvane::cli::InterruptCleanup::install();
     const juce::ScopedJuceInitialiser_GUI juce;
+    korvane::cli::GenerateCommand::runBatchesWith (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
     return korvane::cli::runTool (korvane::cli::argumentsOf (argc, argv), std::cout, std::cerr);
 }

@@ -182,6 +182,8 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--rise", "-11" }, "--rise: expected a knob value" },
         { { "generate", "a.wav", "--fills", "lots" }, "--fills: expected a knob value" },
         { { "generate", "a.wav", "--tightness", "" }, "--tightness" },
+        { { "generate", "a.wav", "--jobs", "0" }, "--jobs: expected a number of songs at once from 1 to 64, got \"0\"" },
+        { { "generate", "a.wav", "--jobs", "two" }, "--jobs: expected a number" },
         { { "generate", "a.wav", "-o", "" }, "-o: expected a file or folder name" },
         { { "generate", "a.wav", "--json=" }, "--json" },
         { { "demo-song" }, "name the FILE to write the demo song to" },

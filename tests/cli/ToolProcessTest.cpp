@@ -134,3 +134,50 @@ TEST (ToolProcess, InterruptedRunsLeaveNothingBehind)
         EXPECT_FALSE (root.getChildFile ("drums/long.mid").exists());
     }
 }
+
+TEST (ToolProcess, BatchesRunSongsAtOnceWithTheSameResults)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+    const juce::StringArray songs { "a.wav", "b.wav", "c.wav", "broken.wav" };
+    ASSERT_TRUE (writeWav (root.getChildFile ("a.wav"), synthesiseSong (16000.0, 1, 120.0, 4, 8), 16000.0));
+    ASSERT_TRUE (writeWav (root.getChildFile ("b.wav"), synthesiseSong (22050.0, 2, 97.0, 3, 9), 22050.0));
+    ASSERT_TRUE (writeWav (root.getChildFile ("c.wav"), synthesiseSong (16000.0, 1, 140.0, 4, 12), 16000.0));
+    ASSERT_TRUE (root.getChildFile ("broken.wav").replaceWithText ("not audio"));
+
+    const auto runBatch = [&] (const char* jobs, const char* folder)
+    {
+        juce::StringArray arguments { "generate" };
+        arguments.addArray (songs);
+        arguments.addArray ({ "--jobs", jobs, "-o", folder, "--json", juce::String (folder) + "-json", "--bpm", "120", "--fills=-4", "--feel", "TRAP BOUNCE" });
+        ToolProcess tool (root, arguments);
+        const auto status = tool.wait();
+        EXPECT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), kExitFailed) << tool.err();
+        EXPECT_TRUE (tool.out().contains ("3 of 4 songs have their drums; failed: broken.wav\n")) << tool.out();
+        EXPECT_TRUE (tool.err().contains ("groovesmith: broken.wav: cannot read it as audio")) << tool.err();
+        return tool.out();
+    };
+
+    runBatch ("1", "one");
+    const auto printed = runBatch ("3", "three");
+
+    // One progress line for each song as it finishes, in whatever order they finish.
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE (printed.contains ("[" + juce::String (k) + "/4] ")) << printed;
+
+    for (const auto& song : songs)
+    {
+        EXPECT_TRUE (printed.contains ("] " + song + "\n")) << printed;
+
+        if (song == "broken.wav")
+            continue;
+
+        const auto stem = song.upToLastOccurrenceOf (".", false, false);
+        EXPECT_GT (root.getChildFile ("one/" + stem + ".mid").getSize(), 0) << song;
+        EXPECT_TRUE (bytesOf (root.getChildFile ("one/" + stem + ".mid")) == bytesOf (root.getChildFile ("three/" + stem + ".mid"))) << song;
+        EXPECT_EQ (root.getChildFile ("one-json/" + stem + ".json").loadFileAsString().replace ("/one/", "/three/"),
+                   root.getChildFile ("three-json/" + stem + ".json").loadFileAsString())
+            << song;
+    }
+}
