@@ -1,7 +1,7 @@
 // The whole generation job (analysis, track model and plan, generation, refinement, summary,
 // rendering and the MIDI file) through the engine's entry point on a five-minute 48 kHz
 // capture, against the floor of reading the same file's samples with the JUCE reader.
-#include "midi/GenerationPipeline.h"
+#include "engine/GenerationPipeline.h"
 
 #include "BenchSupport.h"
 

@@ -1,5 +1,6 @@
 #include "ArrangementPicture.h"
 
+#include "OutputFile.h"
 #include "PictureLayout.h"
 #include "analysis/EngineMath.h"
 
@@ -475,25 +476,20 @@ juce::Image ArrangementPicture::render (const juce::String& title,
     return image;
 }
 
+juce::MemoryBlock ArrangementPicture::pngBytes (const juce::Image& image)
+{
+    juce::MemoryOutputStream stream;
+    juce::PNGImageFormat png;
+
+    if (! image.isValid() || ! png.writeImageToStream (image, stream))
+        return {};
+
+    return stream.getMemoryBlock();
+}
+
 bool ArrangementPicture::writePng (const juce::Image& image, const juce::File& file)
 {
-    if (! image.isValid())
-        return false;
-
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
-            return false;
-
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, stream))
-            return false;
-
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto bytes = pngBytes (image);
+    return bytes.getSize() > 0 && OutputFile::write (file, bytes).isEmpty();
 }
 } // namespace korvane::cli

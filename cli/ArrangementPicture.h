@@ -30,6 +30,9 @@ struct ArrangementPicture
                                const drums::DrumArrangement& arrangement,
                                const PictureFonts& fonts = PictureFonts::load());
 
+    /** The image as PNG bytes; empty for an invalid image. */
+    static juce::MemoryBlock pngBytes (const juce::Image& image);
+
     /** Writes the image as a PNG, replacing the file only once it is complete. Returns
         false when the file cannot be written. */
     static bool writePng (const juce::Image& image, const juce::File& file);

@@ -20,14 +20,19 @@ namespace
     constexpr double kHighestBpm = 999.0;
     constexpr int kHighestNumerator = 32;
     constexpr int kHighestDenominator = 32;
+    /** The plug-in's tempo when the host reports none. */
+    constexpr double kDefaultBpm = 128.0;
+    /** The analysis cannot tell bars apart below this. */
+    constexpr double kShortestBarSeconds = 0.25;
 
     /** Everything as typed, before it is checked. */
     struct RawArguments
     {
         std::vector<std::string> songs;
-        std::optional<std::string> output, bpm, meter, feel, png, json;
+        std::optional<std::string> output, bpm, meter, feel, png, json, jobs;
         std::array<std::optional<std::string>, 6> knobs;
         bool stable = false;
+        bool keepFolders = false;
         std::string demoSongFile;
     };
 
@@ -45,6 +50,8 @@ namespace
         "\n"
         "Knob values are given as the plug-in shows them: -10 to +10, 0 is neutral.\n"
         "Without -o each MIDI file is written beside its song (song.wav -> song.mid).\n"
+        "With -o - the MIDI file goes to standard output and the report to standard error.\n"
+        "A device or a pipe named as an output is written into; nothing replaces it.\n"
         "With several songs, OUT, --png and --json name folders that receive one file per\n"
         "song, named after it. In the JSON file bars count from 0 and a segment's end bar\n"
         "is the first bar after it.\n"
@@ -59,6 +66,7 @@ namespace
     {
         auto app = std::make_unique<CLI::App> ("Groovesmith turns a song into an editable General MIDI drum part.", "groovesmith");
         app->require_subcommand (0, 1);
+        app->set_version_flag ("--version", std::string ("groovesmith ") + GROOVESMITH_VERSION, "Print the version and stop");
 
         auto* generate = app->add_subcommand ("generate", "Write a MIDI drum part for each song.");
         generate->add_option ("SONG", raw.songs, "Audio files: WAV, AIFF, FLAC or Ogg Vorbis")->required()->type_name ("FILE");
@@ -69,7 +77,7 @@ namespace
               { target = value; },
               help); };
 
-        text ("-o,--output", raw.output, "MIDI file for one song, folder for several")->type_name ("OUT");
+        text ("-o,--output", raw.output, "MIDI file for one song (- for standard output), folder for several")->type_name ("OUT");
         text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999 (default: 128, as the plug-in without a host tempo)")->type_name ("N");
         text ("--meter", raw.meter, "Metre as N/D, e.g. 3/4 or 6/8 (default: 4/4)")->type_name ("N/D");
         text ("--feel", raw.feel, ("Drum feel, in any case: " + feelList() + " (default: HOUSE FLOW)").toStdString())->type_name ("NAME");
@@ -81,7 +89,9 @@ namespace
             text (knob.option, raw.knobs[i], help.toStdString())->type_name ("D");
         }
 
-        generate->add_flag ("--stable", raw.stable, "Generate straight from the analysed sections, without the refinement passes and the summary");
+        generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
+        text ("--jobs", raw.jobs, "With several songs, how many to generate at once, 1 to 64 (default: one for each core)")->type_name ("N");
+        generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png and --json, so songs of the same name do not collide");
         text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
         text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
         generate->footer (kGenerateFooter);
@@ -158,6 +168,14 @@ namespace
             options.play.denominator = *denominator;
         }
 
+        const auto bpm = options.play.hasBpm ? options.play.bpm : kDefaultBpm;
+        const auto barSeconds = options.play.numerator * 60.0 / bpm * 4.0 / options.play.denominator;
+
+        if (barSeconds < kShortestBarSeconds)
+            return "--bpm and --meter: a bar of " + juce::String (options.play.numerator) + "/" + juce::String (options.play.denominator)
+                   + " at " + juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM lasts "
+                   + juce::String (barSeconds, 3) + " s, and the analysis needs bars of at least a quarter second";
+
         if (raw.feel.has_value())
         {
             options.play.style = styleForFeel (*raw.feel);
@@ -181,7 +199,30 @@ namespace
             options.play.controls.*(knob.field) = controlFromKnob (*value);
         }
 
+        if (raw.jobs.has_value())
+        {
+            const auto jobs = parseWholeNumber (*raw.jobs);
+
+            if (! jobs.has_value() || *jobs < 1 || *jobs > 64)
+                return "--jobs: expected a number of songs at once from 1 to 64, got " + quoted (*raw.jobs);
+
+            options.jobs = *jobs;
+        }
+
+        for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel } })
+            if (value->has_value())
+                options.playArguments.add (juce::String (name) + "=" + juce::String (**value));
+
+        for (size_t i = 0; i < knobs().size(); ++i)
+            if (raw.knobs[i].has_value())
+                options.playArguments.add (juce::String (knobs()[i].option) + "=" + juce::String (*raw.knobs[i]));
+
+        if (raw.stable)
+            options.playArguments.add ("--stable");
+
         options.play.stable = raw.stable;
+        options.keepFolders = raw.keepFolders;
+        options.workingFolder = workingFolder;
 
         for (auto [name, text, target] : { std::tuple { "-o", &raw.output, &options.output },
                                            std::tuple { "--png", &raw.png, &options.png },
@@ -193,10 +234,45 @@ namespace
             if ((*text)->empty())
                 return juce::String (name) + ": expected a file or folder name";
 
-            *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
+            if (**text == "-" && target == &options.output)
+                target->standardOutput = true;
+            else
+                *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
         }
 
         return {};
+    }
+
+    /** The parser's complaint in the tool's own words; anything not foreseen as the parser says it. */
+    juce::String inOurWords (const CLI::ParseError& error, CLI::App& app)
+    {
+        const juce::String what (juce::CharPointer_UTF8 (error.what()));
+        const bool generate = app.got_subcommand ("generate");
+        const bool demo = app.got_subcommand ("demo-song");
+
+        if (dynamic_cast<const CLI::ExtrasError*> (&error) != nullptr)
+        {
+            const auto extra = what.fromFirstOccurrenceOf (": ", false, false).upToFirstOccurrenceOf (" ", false, false);
+
+            if (extra.startsWith ("-"))
+                return "there is no option " + extra + "; a file whose name begins with '-' goes after '--'";
+
+            if (! generate && ! demo)
+                return "there is no command \"" + extra + "\"; say 'generate' or 'demo-song'";
+
+            return "demo-song writes one file, so \"" + extra + "\" is one too many";
+        }
+
+        if (dynamic_cast<const CLI::RequiredError*> (&error) != nullptr)
+            return generate ? "name at least one SONG to make drums for" : "name the FILE to write the demo song to";
+
+        if (dynamic_cast<const CLI::ArgumentMismatch*> (&error) != nullptr)
+        {
+            const auto option = what.upToFirstOccurrenceOf (":", false, false);
+            return what.contains ("missing") ? option + " needs a value" : option + " is given more than once";
+        }
+
+        return what;
     }
 
     juce::String usageHint()
@@ -228,10 +304,16 @@ CommandLine parseCommandLine (const juce::StringArray& arguments, const juce::Fi
         result.text = app->help ("", CLI::AppFormatMode::All);
         return result;
     }
+    catch (const CLI::CallForVersion&)
+    {
+        result.command = Command::help;
+        result.text = "groovesmith " GROOVESMITH_VERSION "\n";
+        return result;
+    }
     catch (const CLI::ParseError& error)
     {
         result.command = Command::usageError;
-        result.text = juce::String (error.what()) + "\n" + usageHint();
+        result.text = inOurWords (error, *app) + "\n" + usageHint();
         return result;
     }
 

@@ -6,13 +6,15 @@
 
 namespace korvane::cli
 {
-/** A file or folder named for output; a name typed with a trailing "/" is a folder. */
+/** A file or folder named for output; a name typed with a trailing "/" is a folder, and
+    "-" is standard output. */
 struct OutputPath
 {
     juce::File file;
     bool folder = false;
+    bool standardOutput = false;
 
-    bool given() const { return file != juce::File(); }
+    bool given() const { return standardOutput || file != juce::File(); }
 };
 
 /** What `groovesmith generate` was asked to do, checked and in the processor's terms. */
@@ -25,6 +27,15 @@ struct GenerateOptions
     PlaySettings play;
     OutputPath png;
     OutputPath json;
+    /** With several songs, each output folder keeps the songs' own folders, as paths from
+        `workingFolder`, so songs of the same name in different folders do not collide. */
+    bool keepFolders = false;
+    juce::File workingFolder;
+    /** Songs generated at once in a batch; 0 is one for each of the machine's cores. */
+    int jobs = 0;
+    /** The song settings as typed (tempo, metre, feel, knobs, mode), for a batch that hands
+        each song to a run of its own. */
+    juce::StringArray playArguments;
 };
 
 enum class Command

@@ -1,10 +1,14 @@
 #include "GenerateCommand.h"
 
 #include "ArrangementPicture.h"
+#include "InterruptCleanup.h"
+#include "OutputFile.h"
 #include "ResultReport.h"
 #include "SongPlayer.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,24 +17,36 @@ namespace korvane::cli
 {
 namespace
 {
-    /** This run's own temporary folder, handed to the processor through TMPDIR. The processor
-        names its capture and MIDI files by the second, so two runs of the tool at once (a
-        script working through songs in parallel) would otherwise write each other's files. */
+    /** This run's own temporary folder, handed to the processor through TMPDIR, so its capture
+        and MIDI files are this run's alone and an interrupted run can remove them at once. */
     class PrivateRunFolder
     {
     public:
         PrivateRunFolder()
         {
-            const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-            std::string pattern = (base.getFullPathName() + "/groovesmith-run-XXXXXX").toStdString();
+            const char* given = std::getenv ("TMPDIR");
+            const std::string base = given != nullptr && *given != 0 ? given : "/tmp";
+
+            if (base.front() != '/')
+            {
+                problem = "TMPDIR must be an absolute path, but it is " + juce::String (juce::CharPointer_UTF8 (base.c_str()));
+                return;
+            }
+
+            std::string pattern = base + "/groovesmith-run-XXXXXX";
 
             if (::mkdtemp (pattern.data()) == nullptr)
+            {
+                problem = "cannot make a temporary folder in " + juce::String (juce::CharPointer_UTF8 (base.c_str())) + ": "
+                          + juce::String (juce::CharPointer_UTF8 (std::strerror (errno)));
                 return;
+            }
 
-            folder = juce::File (juce::String (pattern));
+            folder = juce::File (juce::CharPointer_UTF8 (pattern.c_str()));
+            InterruptCleanup::add (folder);
 
-            if (const char* old = std::getenv ("TMPDIR"))
-                previous = std::string (old);
+            if (given != nullptr)
+                previous = std::string (given);
 
             ::setenv ("TMPDIR", pattern.c_str(), 1);
         }
@@ -46,35 +62,167 @@ namespace
                 ::unsetenv ("TMPDIR");
 
             folder.deleteRecursively();
+            InterruptCleanup::remove (folder);
         }
+
+        /** Why the folder could not be made; empty when it was. */
+        juce::String problem;
 
     private:
         juce::File folder;
         std::optional<std::string> previous;
     };
 
-    /** The file a song's result goes to under an output option; the default when not given. */
-    juce::File targetFor (const OutputPath& option, const juce::File& song, const char* extension, bool severalSongs, const juce::File& fallback)
+    /** The song's folder as a path from the working folder; a folder elsewhere as its whole path. */
+    juce::String keptFolder (const juce::File& song, const juce::File& workingFolder)
     {
+        const auto folder = song.getParentDirectory();
+
+        if (folder == workingFolder)
+            return {};
+
+        if (folder.isAChildOf (workingFolder))
+            return folder.getRelativePathFrom (workingFolder);
+
+        return folder.getFullPathName().trimCharactersAtStart ("/");
+    }
+
+    /** The file a song's result goes to under an output option; the default when not given. */
+    juce::File targetFor (const OutputPath& option, const GenerateOptions& options, const juce::File& song, const char* extension, const juce::File& fallback)
+    {
+        const bool several = options.songs.size() > 1;
+
+        if (option.standardOutput)
+            return {};
+
         if (! option.given())
             return fallback;
 
-        if (severalSongs || option.folder || option.file.isDirectory())
-            return option.file.getChildFile (song.getFileNameWithoutExtension() + extension);
+        if (several || option.folder || option.file.isDirectory())
+        {
+            auto folder = option.file;
+
+            if (several && options.keepFolders)
+                if (const auto kept = keptFolder (song, options.workingFolder); kept.isNotEmpty())
+                    folder = folder.getChildFile (kept);
+
+            return folder.getChildFile (song.getFileNameWithoutExtension() + extension);
+        }
 
         return option.file;
     }
 
-    /** Copies through a temporary file beside the target, so a failed copy leaves no half file. */
-    bool replaceWithCopy (const juce::File& source, const juce::File& target)
+    juce::String writeResult (const juce::File& target, const juce::MemoryBlock& bytes)
     {
-        if (! target.getParentDirectory().createDirectory())
-            return false;
+        for (auto folder = target.getParentDirectory(); ! folder.isRoot(); folder = folder.getParentDirectory())
+            if (folder.existsAsFile())
+                return "cannot write " + target.getFullPathName() + ": " + folder.getFullPathName() + " is not a folder";
 
-        juce::TemporaryFile temporary (target);
-        return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+        if (auto made = target.getParentDirectory().createDirectory(); made.failed())
+            return "cannot make the folder " + target.getParentDirectory().getFullPathName() + ": " + made.getErrorMessage();
+
+        if (auto problem = OutputFile::write (target, bytes); problem.isNotEmpty())
+            return "cannot write " + target.getFullPathName() + ": " + problem;
+
+        return {};
+    }
+    juce::File& batchProgram()
+    {
+        static juce::File program;
+        return program;
+    }
+
+    /** One song of a parallel batch: a run of the tool for it alone. */
+    struct SongRun
+    {
+        size_t index = 0;
+        std::unique_ptr<juce::ChildProcess> process;
+    };
+
+    /** Runs each song in a tool run of its own, `jobs` at a time, printing each song's report
+        when it finishes. Returns the songs that failed. */
+    juce::StringArray runInParallel (const GenerateOptions& options,
+                                     const std::vector<SongTargets>& targets,
+                                     int jobs,
+                                     std::ostream& out,
+                                     std::ostream& err,
+                                     const juce::File& workingFolder)
+    {
+        juce::StringArray failed;
+        std::vector<SongRun> running;
+        size_t next = 0, finished = 0;
+
+        const auto start = [&] (size_t index)
+        {
+            const auto& target = targets[index];
+            juce::StringArray arguments { batchProgram().getFullPathName(), "generate", "-o", target.midi.getFullPathName() };
+
+            if (target.png != juce::File())
+                arguments.addArray ({ "--png", target.png.getFullPathName() });
+
+            if (target.json != juce::File())
+                arguments.addArray ({ "--json", target.json.getFullPathName() });
+
+            arguments.addArray (options.playArguments);
+            arguments.addArray ({ "--", target.song.getFullPathName() });
+
+            SongRun run { index, std::make_unique<juce::ChildProcess>() };
+
+            if (! run.process->start (arguments))
+                run.process.reset();
+
+            running.push_back (std::move (run));
+        };
+
+        while (finished < targets.size())
+        {
+            while (next < targets.size() && running.size() < (size_t) jobs)
+                start (next++);
+
+            for (auto it = running.begin(); it != running.end();)
+            {
+                if (it->process != nullptr && it->process->isRunning())
+                {
+                    ++it;
+                    continue;
+                }
+
+                const auto songName = ResultReport::displayPath (targets[it->index].song, workingFolder);
+                const auto report = it->process == nullptr ? "groovesmith: " + songName + ": cannot start the tool for it\n"
+                                                           : it->process->readAllProcessOutput();
+                const bool ok = it->process != nullptr && it->process->getExitCode() == 0;
+
+                // The song's own run names it first; then come its report and its problems,
+                // which go where the tool's problems go.
+                ++finished;
+                out << "[" << finished << "/" << targets.size() << "] " << songName << "\n";
+
+                auto lines = juce::StringArray::fromLines (report.startsWith (songName + "\n") ? report.fromFirstOccurrenceOf ("\n", false, false) : report);
+                lines.removeEmptyStrings (false);
+
+                for (const auto& line : lines)
+                    (line.startsWith ("groovesmith: ") ? err : out) << line << "\n";
+
+                out << std::flush;
+                err << std::flush;
+
+                if (! ok)
+                    failed.add (songName);
+
+                it = running.erase (it);
+            }
+
+            juce::Thread::sleep (20);
+        }
+
+        return failed;
     }
 } // namespace
+
+void GenerateCommand::runBatchesWith (const juce::File& program)
+{
+    batchProgram() = program;
+}
 
 juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets)
 {
@@ -86,16 +234,21 @@ juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::
         if (several && option.given() && option.file.existsAsFile())
             return juce::String (name) + ": with several songs this names a folder, but " + option.file.getFullPathName() + " is a file";
 
+    if (several && options.output.standardOutput)
+        return "-o -: standard output takes the MIDI file of one song only";
+
     targets.clear();
     std::map<juce::String, juce::File> writers;
+    juce::Array<juce::File> outputs;
 
     for (const auto& song : options.songs)
     {
         SongTargets target;
         target.song = song;
-        target.midi = targetFor (options.output, song, ".mid", several, song.withFileExtension (".mid"));
-        target.png = targetFor (options.png, song, ".png", several, {});
-        target.json = targetFor (options.json, song, ".json", several, {});
+        target.midi = targetFor (options.output, options, song, ".mid", song.withFileExtension (".mid"));
+        target.midiToStandardOutput = options.output.standardOutput;
+        target.png = targetFor (options.png, options, song, ".png", {});
+        target.json = targetFor (options.json, options, song, ".json", {});
 
         for (const auto& file : { target.midi, target.png, target.json })
         {
@@ -103,14 +256,23 @@ juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::
                 continue;
 
             for (const auto& other : options.songs)
-                if (file == other)
+                if (file == other || OutputFile::sameFile (file, other))
                     return "writing " + file.getFullPathName() + " would overwrite a song";
+
+            if (auto problem = OutputFile::problemWith (file); problem.isNotEmpty())
+                return "cannot write " + file.getFullPathName() + ": " + problem;
 
             const auto [existing, added] = writers.emplace (file.getFullPathName(), song);
 
             if (! added)
                 return existing->second.getFullPathName() + " and " + song.getFullPathName() + " would both write "
-                       + file.getFullPathName() + "; give the songs different names or their own -o";
+                       + file.getFullPathName() + "; give the songs different names, their own -o, or --keep-folders to keep each song's folder under the output folder";
+
+            for (const auto& earlier : outputs)
+                if (OutputFile::sameFile (file, earlier))
+                    return file.getFullPathName() + " and " + earlier.getFullPathName() + " are one file; give each output its own";
+
+            outputs.add (file);
         }
 
         targets.push_back (target);
@@ -130,18 +292,32 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
     }
 
     const PrivateRunFolder runFolder;
+
+    if (runFolder.problem.isNotEmpty())
+    {
+        err << "groovesmith: " << runFolder.problem << std::endl;
+        return kExitFailed;
+    }
+
+    // With the MIDI file on standard output, what would be printed goes beside the errors.
+    auto& report = options.output.standardOutput ? err : out;
     const auto& settings = options.play;
     const bool several = targets.size() > 1;
+    const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+    const bool parallel = several && jobs > 1 && batchProgram().existsAsFile();
     juce::StringArray failed;
 
-    for (size_t i = 0; i < targets.size(); ++i)
+    if (parallel)
+        failed = runInParallel (options, targets, jobs, report, err, workingFolder);
+
+    for (size_t i = 0; i < (parallel ? 0 : targets.size()); ++i)
     {
         const auto& target = targets[i];
         const auto songName = ResultReport::displayPath (target.song, workingFolder);
 
         if (several)
-            out << "[" << (i + 1) << "/" << targets.size() << "] ";
-        out << songName << std::endl;
+            report << "[" << (i + 1) << "/" << targets.size() << "] ";
+        report << songName << std::endl;
 
         const auto fail = [&] (const juce::String& why)
         {
@@ -158,9 +334,28 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
             continue;
         }
 
-        if (! replaceWithCopy (result.played.midiFile, target.midi))
+        juce::MemoryBlock midi;
+
+        if (! result.played.midiFile.loadFileAsData (midi))
         {
-            fail ("cannot write the MIDI file " + target.midi.getFullPathName());
+            fail ("cannot read the plug-in's MIDI file " + result.played.midiFile.getFullPathName());
+            continue;
+        }
+
+        if (target.midiToStandardOutput)
+        {
+            out.write (static_cast<const char*> (midi.getData()), (std::streamsize) midi.getSize());
+            out.flush();
+
+            if (! out)
+            {
+                fail ("cannot write the MIDI file to standard output");
+                continue;
+            }
+        }
+        else if (auto problem = writeResult (target.midi, midi); problem.isNotEmpty())
+        {
+            fail (problem);
             continue;
         }
 
@@ -174,21 +369,25 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
                                                              ResultReport::barEnergy (outcome),
                                                              outcome.arrangement);
 
-            if (target.png.getParentDirectory().createDirectory() && ArrangementPicture::writePng (picture, target.png))
+            if (auto problem = writeResult (target.png, ArrangementPicture::pngBytes (picture)); problem.isEmpty())
                 result.pictureFile = target.png;
             else
-                problems.add ("cannot write the picture " + target.png.getFullPathName());
+                problems.add (problem);
         }
 
         if (target.json != juce::File())
         {
-            if (target.json.getParentDirectory().createDirectory() && ResultReport::writeJson (result, target.json))
-                result.jsonFile = target.json;
-            else
-                problems.add ("cannot write the JSON file " + target.json.getFullPathName());
+            result.jsonFile = target.json;
+            const auto text = juce::JSON::toString (ResultReport::json (result)) + "\n";
+
+            if (auto problem = writeResult (target.json, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())); problem.isNotEmpty())
+            {
+                result.jsonFile = juce::File();
+                problems.add (problem);
+            }
         }
 
-        out << ResultReport::text (result, workingFolder) << std::flush;
+        report << ResultReport::text (result, workingFolder) << std::flush;
 
         if (! problems.isEmpty())
             fail (problems.joinIntoString ("; "));
@@ -196,13 +395,13 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
 
     if (several)
     {
-        out << "\n"
-            << (targets.size() - (size_t) failed.size()) << " of " << targets.size() << " songs have their drums";
+        report << "\n"
+               << (targets.size() - (size_t) failed.size()) << " of " << targets.size() << " songs have their drums";
 
         if (! failed.isEmpty())
-            out << "; failed: " << failed.joinIntoString (", ");
+            report << "; failed: " << failed.joinIntoString (", ");
 
-        out << std::endl;
+        report << std::endl;
     }
 
     return failed.isEmpty() ? kExitOk : kExitFailed;

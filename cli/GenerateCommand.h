@@ -11,7 +11,9 @@ namespace korvane::cli
 struct SongTargets
 {
     juce::File song;
+    /** Left empty when the MIDI file goes to standard output. */
     juce::File midi;
+    bool midiToStandardOutput = false;
     juce::File png;
     juce::File json;
 };
@@ -22,11 +24,16 @@ struct GenerateCommand
 {
     /** Where each song's files go. Returns what is wrong when the outputs cannot work: a
         file where several songs need a folder, two songs writing one file, an output that
-        would overwrite a song. */
+        is a song (by any path or link), an output that is a folder. */
     static juce::String planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets);
 
     /** Runs the command: results and progress go to `out`, problems to `err`. A song that
         fails is reported and the others still run. Returns the tool's exit code. */
+    /** The tool's own program, which a batch runs once per song to generate several songs at
+        once. Until it is set (as in tests that run the tool in this process) a batch takes
+        one song at a time. */
+    static void runBatchesWith (const juce::File& program);
+
     static int run (const GenerateOptions& options,
                     std::ostream& out,
                     std::ostream& err,

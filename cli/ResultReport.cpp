@@ -110,13 +110,16 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     if (outcome.analysis.warning.isNotEmpty())
         addLine (text, "warning", outcome.analysis.warning);
 
+    if (const auto damage = result.played.damageText(); damage.isNotEmpty())
+        addLine (text, "damaged", damage + (result.played.cutOff ? "; only the audio there was played" : ""));
+
     if (result.played.captureEndedEarly)
     {
         const bool limit = result.played.capturedSeconds >= KorvaneBeatloomAudioProcessor::kMaxCaptureSeconds - 0.01;
         addLine (text, "note", "the capture ended after " + juce::String (result.played.capturedSeconds, 1) + " s of the song's " + juce::String (result.played.songSeconds, 1) + " s" + (limit ? ": the plug-in captures at most 300 seconds" : ": six seconds of silence end a capture"));
     }
 
-    addLine (text, "midi", displayPath (result.midiFile, workingFolder));
+    addLine (text, "midi", result.midiFile == juce::File() ? juce::String ("standard output") : displayPath (result.midiFile, workingFolder));
 
     if (result.pictureFile != juce::File())
         addLine (text, "picture", displayPath (result.pictureFile, workingFolder));
@@ -163,7 +166,7 @@ juce::var ResultReport::json (const SongResult& result)
 
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty ("song", result.song.getFullPathName());
-    root->setProperty ("midi", result.midiFile.getFullPathName());
+    root->setProperty ("midi", result.midiFile == juce::File() ? juce::String ("-") : result.midiFile.getFullPathName());
     root->setProperty ("tempo", arrangement.bpm);
     root->setProperty ("tempoGiven", result.settings.hasBpm);
     root->setProperty ("metre", juce::var (metre.release()));
@@ -171,17 +174,16 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("feel", result.settings.style);
     root->setProperty ("knobs", juce::var (knobValues.release()));
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
+    root->setProperty ("audioSeconds", result.played.songSeconds);
+    root->setProperty ("cutOff", result.played.cutOff);
+    root->setProperty ("damagedStretches", result.played.damagedBlocks);
+
+    if (result.played.cutOff)
+        root->setProperty ("claimedSeconds", result.played.claimedSeconds);
+
     root->setProperty ("segments", segmentList);
     root->setProperty ("analysis", juce::var (analysis.release()));
     root->setProperty ("arrangement", juce::var (summary.release()));
     return juce::var (root.release());
-}
-
-bool ResultReport::writeJson (const SongResult& result, const juce::File& file)
-{
-    juce::TemporaryFile temporary (file);
-
-    return temporary.getFile().replaceWithText (juce::JSON::toString (json (result)) + "\n")
-           && temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace korvane::cli

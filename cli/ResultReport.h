@@ -11,6 +11,7 @@ namespace korvane::cli
 struct SongResult
 {
     juce::File song;
+    /** Empty when the MIDI file went to standard output. */
     juce::File midiFile;
     PlaySettings settings;
     PlayedSong played;
@@ -30,9 +31,6 @@ struct ResultReport
     /** Tempo, metre, bar count, segments, the analysis summary and warning, and the
         arrangement summary, for scripts. */
     static juce::var json (const SongResult& result);
-
-    /** Writes the JSON, replacing the file only once it is complete. */
-    static bool writeJson (const SongResult& result, const juce::File& file);
 
     /** The sections the drums follow: the arrangement's, else the analysed ones. */
     static const std::vector<drums::SongSegment>& segments (const drums::GenerationOutcome& outcome);

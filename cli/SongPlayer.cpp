@@ -1,6 +1,11 @@
 #include "SongPlayer.h"
 
+#include "AudioFileStream.h"
+#include "DecodeCheck.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/stat.h>
 
 namespace korvane::cli
 {
@@ -24,6 +29,20 @@ namespace
         return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
     }
 } // namespace
+
+juce::String PlayedSong::damageText() const
+{
+    const auto remaining = juce::String (songSeconds, 1) + " s of the " + juce::String (claimedSeconds, 1) + " s its header claims";
+
+    if (damagedBlocks > 0)
+        return "the file is damaged: " + juce::String (damagedBlocks) + (damagedBlocks == 1 ? " stretch of it does" : " stretches of it do")
+               + " not decode" + (cutOff ? ", leaving " + remaining : juce::String (" and play as silence"));
+
+    if (cutOff)
+        return "the file is cut off: it holds " + remaining;
+
+    return {};
+}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosition() const
 {
@@ -65,9 +84,25 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
+    // A pipe or a device would be read forever, or block before the first byte.
+    if (struct stat info; ::stat (song.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        played.error = "it is not a regular file";
+        return played;
+    }
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (song));
+    auto ownedStream = std::make_unique<AudioFileStream> (song);
+    auto* stream = ownedStream.get();
+
+    if (! stream->openedOk())
+    {
+        played.error = "cannot open it: " + stream->getStatus().getErrorMessage();
+        return played;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (ownedStream)));
 
     if (reader == nullptr)
     {
@@ -90,7 +125,41 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
+    if (reader->sampleRate < kLowestSampleRate)
+    {
+        played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is below the "
+                       + juce::String (juce::roundToInt (kLowestSampleRate)) + " Hz the analysis can measure";
+        return played;
+    }
+
     played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
+    auto playable = reader->lengthInSamples;
+
+    // The FLAC and Ogg Vorbis readers fill what they cannot decode with silence, so such a
+    // file is decoded once first.
+    const auto format = reader->getFormatName();
+
+    if (format.startsWith ("FLAC") || format.startsWith ("Ogg"))
+    {
+        const bool flac = format.startsWith ("FLAC");
+        const auto check = flac ? DecodeCheck::ofFlac (song) : DecodeCheck::ofOggVorbis (song);
+
+        if (check.decodableSamples <= 0)
+        {
+            played.error = juce::String ("it cannot be decoded: no part of it is valid ") + (flac ? "FLAC" : "Ogg Vorbis");
+            return played;
+        }
+
+        played.damagedBlocks = check.damagedBlocks;
+
+        if (check.decodableSamples < playable)
+        {
+            played.cutOff = true;
+            played.claimedSeconds = played.songSeconds;
+            playable = check.decodableSamples;
+            played.songSeconds = (double) playable / reader->sampleRate;
+        }
+    }
 
     if (auto problem = prepare ((int) reader->numChannels, reader->sampleRate); problem.isNotEmpty())
     {
@@ -118,7 +187,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*reader, played);
+    played.error = feed (*reader, *stream, playable, played);
 
     if (played.error.isEmpty())
         played.error = stopTransport (played);
@@ -127,7 +196,12 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         played.error = waitForJob();
 
     if (played.error.isNotEmpty())
+    {
+        if (const auto damage = played.damageText(); damage.isNotEmpty())
+            played.error = damage + "; " + played.error;
+
         return played;
+    }
 
     const auto snapshot = processor.getStatusSnapshot();
     played.capturedSeconds = snapshot.capturedSeconds;
@@ -160,25 +234,38 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
     return {};
 }
 
-juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& played)
+juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, juce::int64 length, PlayedSong& played)
 {
+    // WAV and AIFF hold their samples as they are, so the bytes the file still had tell how
+    // many of a block's samples are really there.
+    const auto format = reader.getFormatName();
+    const bool plainSamples = format.startsWith ("WAV") || format.startsWith ("AIFF");
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (reader.bitsPerSample / 8);
+
     transport.playing = true;
-    const auto length = reader.lengthInSamples;
     const bool mixDown = fileBlock.getNumChannels() > 2;
     juce::int64 position = 0;
 
     // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
     for (; position < length && isCapturing (processor.getStatusSnapshot().state); position += kBlockSize)
     {
-        const int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
+        int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
 
-        // A host's last block is full length, silent after the end of the song.
+        // The last block is as long as what is left, so the capture holds the song's samples
+        // and no padding.
         block.clear();
         auto& target = mixDown ? fileBlock : block;
         target.clear();
 
+        stream.startCounting();
+
         if (! reader.read (target.getArrayOfWritePointers(), target.getNumChannels(), position, n))
             return "reading the audio failed at " + minutesText ((double) position / reader.sampleRate);
+
+        const bool ranOut = plainSamples && bytesPerFrame > 0 && stream.fileRanOut();
+
+        if (ranOut)
+            n = (int) juce::jmin ((juce::int64) n, stream.bytesDelivered() / bytesPerFrame);
 
         if (mixDown)
         {
@@ -188,8 +275,20 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, PlayedSong& play
                 block.addFrom (0, 0, fileBlock, c, 0, n, gain);
         }
 
-        processor.processBlock (block, midi);
-        midi.clear();
+        if (n > 0)
+        {
+            juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
+            processor.processBlock (samples, midi);
+            midi.clear();
+        }
+
+        if (ranOut)
+        {
+            played.cutOff = true;
+            played.claimedSeconds = played.songSeconds;
+            played.songSeconds = (double) (position + n) / reader.sampleRate;
+            return played.songSeconds > 0.0 ? juce::String() : "the file is cut off before its first sample";
+        }
     }
 
     played.captureEndedEarly = position < length;
@@ -201,9 +300,11 @@ juce::String SongPlayer::stopTransport (PlayedSong& played)
     if (! isCapturing (processor.getStatusSnapshot().state))
         return {};
 
+    // The stop is reported in an empty block, as hosts may send one: it ends the capture
+    // without adding audio the song does not have.
     transport.playing = false;
-    block.clear();
-    processor.processBlock (block, midi);
+    juce::AudioBuffer<float> empty (block.getArrayOfWritePointers(), block.getNumChannels(), 0);
+    processor.processBlock (empty, midi);
     midi.clear();
 
     const auto snapshot = processor.getStatusSnapshot();
@@ -239,7 +340,24 @@ juce::String SongPlayer::waitForJob()
     const auto snapshot = processor.getStatusSnapshot();
 
     if (snapshot.state == JobState::Failed)
+    {
+        // The plug-in's own text blames nothing in particular; a full temporary folder is the
+        // usual cause, and the user can do something about it.
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+        if (folder.getFileName().startsWith ("groovesmith-run-"))
+            folder = folder.getParentDirectory();
+
+        const auto needed = (juce::int64) (snapshot.capturedSeconds * processor.getSampleRate()) * 2 + 4096;
+        const auto free = folder.getBytesFreeOnVolume();
+
+        if (free < needed)
+            return "no room for the capture in the temporary folder " + folder.getFullPathName() + ": it needs "
+                   + juce::File::descriptionOfSizeInBytes (needed) + " and " + juce::File::descriptionOfSizeInBytes (free)
+                   + " are free (set TMPDIR to a folder with more room)";
+
         return "the generation failed: " + snapshot.statusText;
+    }
 
     return {};
 }

@@ -30,6 +30,15 @@ struct PlayedSong
     double capturedSeconds = 0.0;
     /** The capture ended before the song did: six seconds of silence, or the length limit. */
     bool captureEndedEarly = false;
+    /** The file holds less audio than its header claims: only `songSeconds` of the
+        `claimedSeconds` are there, and only those were played. */
+    bool cutOff = false;
+    /** Stretches inside the file that do not decode; the reader plays them as silence. */
+    int damagedBlocks = 0;
+    double claimedSeconds = 0.0;
+
+    /** "the file is cut off: ..." and "the file is damaged: ..." for a file that is, else empty. */
+    juce::String damageText() const;
 
     /** The processor's own temporary MIDI file: it lives only as long as the player. */
     juce::File midiFile;
@@ -41,9 +50,10 @@ struct PlayedSong
 
     The host side: a bus layout that matches the file (mono or stereo; more channels are
     mixed down to mono, as the capture mixes everything to mono anyway), prepareToPlay at the
-    file's sample rate, blocks of 512 samples on this thread while a play head reports
-    playing (with the tempo and metre when given, else none), then one block reporting
-    stopped, so the plug-in's host-stop rule ends the capture. The message-thread side: the
+    file's sample rate, blocks of 512 samples on this thread (the last one as long as what
+    is left) while a play head reports playing (with the tempo and metre when given, else
+    none), then an empty block reporting stopped, so the plug-in's host-stop rule ends the
+    capture with exactly the file's samples. The message-thread side: the
     capture hand-over and the job run while this thread turns the message loop, until the
     job is Ready or Failed. This thread must be JUCE's message thread.
 */
@@ -55,6 +65,8 @@ public:
     static constexpr int kJobTimeoutSeconds = 120;
     /** The highest rate hosts run at; files above it are refused. */
     static constexpr double kHighestSampleRate = 384000.0;
+    /** The analysis measures nothing below this rate; files below it are refused. */
+    static constexpr double kLowestSampleRate = 8000.0;
 
     SongPlayer();
     ~SongPlayer();
@@ -77,7 +89,8 @@ private:
     };
 
     juce::String prepare (int fileChannels, double sampleRate);
-    juce::String feed (juce::AudioFormatReader& reader, PlayedSong& played);
+    /** Plays the first `length` samples of the file. */
+    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 length, PlayedSong& played);
     juce::String stopTransport (PlayedSong& played);
     juce::String waitForJob();
 

@@ -32,6 +32,16 @@ namespace
     }
 } // namespace
 
+juce::StringArray argumentsOf (int argc, const char* const argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String (juce::CharPointer_UTF8 (argv[i])));
+
+    return arguments;
+}
+
 int runTool (const juce::StringArray& arguments, std::ostream& out, std::ostream& err, const juce::File& workingFolder)
 {
     const auto commandLine = parseCommandLine (arguments, workingFolder);

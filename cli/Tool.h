@@ -13,4 +13,7 @@ int runTool (const juce::StringArray& arguments,
              std::ostream& out,
              std::ostream& err,
              const juce::File& workingFolder = juce::File::getCurrentWorkingDirectory());
+
+/** The program's arguments after its name, read as UTF-8 as the terminal and file names are. */
+juce::StringArray argumentsOf (int argc, const char* const argv[]);
 } // namespace korvane::cli

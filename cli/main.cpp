@@ -1,3 +1,5 @@
+#include "GenerateCommand.h"
+#include "InterruptCleanup.h"
 #include "Tool.h"
 
 #include <juce_events/juce_events.h>
@@ -7,6 +9,9 @@
 // The processor needs JUCE's message thread, as in a host: this thread is it.
 int main (int argc, char* argv[])
 {
+    // Before JUCE starts any thread, so every thread leaves the interrupt signals to the cleanup.
+    korvane::cli::InterruptCleanup::install();
     const juce::ScopedJuceInitialiser_GUI juce;
-    return korvane::cli::runTool (juce::StringArray (argv + 1, argc - 1), std::cout, std::cerr);
+    korvane::cli::GenerateCommand::runBatchesWith (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    return korvane::cli::runTool (korvane::cli::argumentsOf (argc, argv), std::cout, std::cerr);
 }

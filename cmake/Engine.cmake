@@ -1,4 +1,4 @@
-# The engine: analysis, patterns and MIDI. It depends only on juce_core,
+# The engine: analysis, patterns, MIDI and the pipeline that runs them in turn. It depends only on juce_core,
 # juce_audio_basics and juce_audio_formats, and knows nothing of the processor
 # or the editor. Each subsystem is its own static library over one shared set
 # of compile rules.
@@ -30,7 +30,9 @@ endfunction()
 groovesmith_engine_library(groovesmith_analysis DIRS analysis analysis/core)
 groovesmith_engine_library(groovesmith_patterns DIRS patterns DEPENDS groovesmith_analysis)
 groovesmith_engine_library(groovesmith_midi DIRS midi DEPENDS groovesmith_patterns)
+# The front door: analysis, generation and the MIDI file for one capture.
+groovesmith_engine_library(groovesmith_pipeline DIRS engine DEPENDS groovesmith_midi)
 
 # Everything the engine offers, for the processor, the command line and the tests.
 add_library(groovesmith_engine INTERFACE)
-target_link_libraries(groovesmith_engine INTERFACE groovesmith_midi)
+target_link_libraries(groovesmith_engine INTERFACE groovesmith_pipeline)

@@ -2,7 +2,7 @@
 
 #include "SpectrumTransform.h"
 #include "analysis/SongModel.h"
-#include "midi/GenerationPipeline.h"
+#include "engine/GenerationPipeline.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

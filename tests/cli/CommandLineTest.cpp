@@ -58,7 +58,7 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
           { EXPECT_EQ (o.play.bpm, 96.5); } },
         { { "generate", "a.wav", "--bpm", "20" }, [] (const GenerateOptions& o)
           { EXPECT_EQ (o.play.bpm, 20.0); } },
-        { { "generate", "a.wav", "--bpm", "999" }, [] (const GenerateOptions& o)
+        { { "generate", "a.wav", "--bpm", "999", "--meter", "5/4" }, [] (const GenerateOptions& o)
           { EXPECT_EQ (o.play.bpm, 999.0); } },
         { { "generate", "a.wav", "--meter", "6/8" }, [] (const GenerateOptions& o)
           {
@@ -155,16 +155,17 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
 
     const Case cases[] = {
         { {}, "Say what to do" },
-        { { "frobnicate" }, "frobnicate" },
-        { { "generate" }, "SONG" },
-        { { "generate", "a.wav", "--colour", "red" }, "--colour" },
-        { { "generate", "a.wav", "--bpm" }, "--bpm" },
+        { { "frobnicate" }, "there is no command \"frobnicate\"; say 'generate' or 'demo-song'" },
+        { { "generate" }, "name at least one SONG to make drums for" },
+        { { "generate", "a.wav", "--colour", "red" }, "there is no option --colour; a file whose name begins with '-' goes after '--'" },
+        { { "-x", "generate", "a.wav" }, "there is no option -x; a file whose name begins with '-' goes after '--'" },
+        { { "generate", "a.wav", "--bpm" }, "--bpm needs a value" },
         { { "generate", "a.wav", "--bpm", "fast" }, "--bpm: expected a tempo from 20 to 999, got \"fast\"" },
         { { "generate", "a.wav", "--bpm", "19.9" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "1000" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "nan" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "120bpm" }, "--bpm: expected a tempo" },
-        { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm" },
+        { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm is given more than once" },
         { { "generate", "a.wav", "--meter", "4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "4/3" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "0/4" }, "--meter: expected N/D" },
@@ -172,15 +173,21 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--meter", "4/64" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "3.5/4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "4/4/4" }, "--meter: expected N/D" },
+        // Bars too short for the analysis to tell apart.
+        { { "generate", "a.wav", "--meter", "1/32", "--bpm", "999" }, "--bpm and --meter: a bar of 1/32 at 999 BPM lasts 0.008 s, and the analysis needs bars of at least a quarter second" },
+        { { "generate", "a.wav", "--bpm", "999" }, "a bar of 4/4 at 999 BPM lasts 0.240 s" },
+        { { "generate", "a.wav", "--meter", "1/8" }, "a bar of 1/8 at 128 BPM lasts 0.234 s" },
         { { "generate", "a.wav", "--feel", "jazz" }, "--feel: no feel is called \"jazz\"; choose one of CLEAN POP (pop), HOUSE FLOW (edm)" },
         { { "generate", "a.wav", "--space", "10.5" }, "--space: expected a knob value from -10 to +10, got \"10.5\"" },
         { { "generate", "a.wav", "--rise", "-11" }, "--rise: expected a knob value" },
         { { "generate", "a.wav", "--fills", "lots" }, "--fills: expected a knob value" },
         { { "generate", "a.wav", "--tightness", "" }, "--tightness" },
+        { { "generate", "a.wav", "--jobs", "0" }, "--jobs: expected a number of songs at once from 1 to 64, got \"0\"" },
+        { { "generate", "a.wav", "--jobs", "two" }, "--jobs: expected a number" },
         { { "generate", "a.wav", "-o", "" }, "-o: expected a file or folder name" },
         { { "generate", "a.wav", "--json=" }, "--json" },
-        { { "demo-song" }, "FILE" },
-        { { "demo-song", "a.wav", "b.wav" }, "b.wav" },
+        { { "demo-song" }, "name the FILE to write the demo song to" },
+        { { "demo-song", "a.wav", "b.wav" }, "demo-song writes one file, so \"b.wav\" is one too many" },
     };
 
     for (const auto& c : cases)
@@ -212,6 +219,11 @@ TEST (CommandLine, HelpDocumentsEveryOptionAndFeel)
     const auto top = parse ({ "--help" });
     EXPECT_TRUE (top.text.contains ("demo-song"));
     EXPECT_TRUE (top.text.contains ("Exit status"));
+    EXPECT_TRUE (top.text.contains ("--version"));
+
+    const auto version = parse ({ "--version" });
+    EXPECT_EQ (version.command, Command::help);
+    EXPECT_EQ (version.text, "groovesmith " GROOVESMITH_VERSION "\n");
 }
 
 TEST (CommandLine, KnobValuesReadAsTheEditorShowsThem)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace korvane::cli;
 using namespace tool_fixture;
 
@@ -295,12 +297,18 @@ TEST (GenerateCommand, SongsThePluginCouldNotCaptureFailClearly)
     tick.setSample (0, 0, 0.5f);
     ASSERT_TRUE (writeWav (root.getChildFile ("fast.wav"), tick, 1000000.0));
 
+    juce::AudioBuffer<float> slow (1, 500);
+    slow.clear();
+    slow.setSample (0, 0, 0.5f);
+    ASSERT_TRUE (writeWav (root.getChildFile ("slow.wav"), slow, 50.0));
+    ASSERT_EQ (::mkfifo (root.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
     juce::AudioBuffer<float> silence (1, 44100 * 8);
     silence.clear();
     ASSERT_TRUE (writeWav (root.getChildFile ("silent.wav"), silence, 44100.0));
 
-    // A tenth of a second of sound ending the file after a second of silence: with the rest of
-    // its last block and the stop block, below the plug-in's quarter-second minimum.
+    // A tenth of a second of sound ending the file after a second of silence: below the
+    // plug-in's quarter-second minimum, and the capture holds no more than the file has.
     juce::AudioBuffer<float> blip (1, 44100 + 4410);
     blip.clear();
     for (int i = 0; i < 4410; ++i)
@@ -319,8 +327,10 @@ TEST (GenerateCommand, SongsThePluginCouldNotCaptureFailClearly)
         { "text.flac", "cannot read it as audio (WAV, AIFF, FLAC or Ogg Vorbis)" },
         { "empty.wav", "it holds no audio" },
         { "fast.wav", "its sample rate of 1000000 Hz is above the 384000 Hz a host plays at" },
+        { "slow.wav", "its sample rate of 50 Hz is below the 8000 Hz the analysis can measure" },
+        { "pipe.wav", "it is not a regular file" },
         { "silent.wav", "nothing audible in it: every sample stays below the plug-in's threshold of -66 dBFS" },
-        { "blip.wav", "too little audio: 0.12 s after the leading silence, and the plug-in needs at least 0.25 s" },
+        { "blip.wav", "too little audio: 0.10 s after the leading silence, and the plug-in needs at least 0.25 s" },
     };
 
     for (const auto& c : cases)
@@ -345,9 +355,9 @@ TEST (GenerateCommand, CaptureEndsAsInThePlugin)
     gap.copyFrom (0, part.getNumSamples() + 16000 * 7, part, 0, 0, part.getNumSamples());
     ASSERT_TRUE (writeWav (root.getChildFile ("gap.wav"), gap, 16000.0));
 
-    // Five minutes and a half at a low rate: the capture stops at the 300-second limit.
-    const auto longSong = synthesiseSong (4000.0, 1, 120.0, 4, 165);
-    ASSERT_TRUE (writeWav (root.getChildFile ("long.wav"), longSong, 4000.0));
+    // Five minutes and a half at the lowest rate the tool takes: the capture stops at the 300-second limit.
+    const auto longSong = synthesiseSong (8000.0, 1, 120.0, 4, 165);
+    ASSERT_TRUE (writeWav (root.getChildFile ("long.wav"), longSong, 8000.0));
 
     struct Case
     {
@@ -369,4 +379,35 @@ TEST (GenerateCommand, CaptureEndsAsInThePlugin)
         EXPECT_TRUE (run.out.contains (c.note)) << run.out;
         EXPECT_TRUE (run.out.contains ("bars         " + juce::String (c.bars) + "\n")) << run.out;
     }
+}
+
+TEST (GenerateCommand, SongsOfTheSameNameKeepTheirFoldersWhenAsked)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+    const auto elsewhere = juce::File ("/elsewhere/live/x.wav");
+    auto options = optionsFor ({ root.getChildFile ("a/x.wav"), root.getChildFile ("b/c/x.wav"), root.getChildFile ("y.wav"), elsewhere },
+                               { root.getChildFile ("drums") },
+                               { root.getChildFile ("pictures") });
+    options.workingFolder = root;
+
+    std::vector<SongTargets> targets;
+    const auto clash = GenerateCommand::planTargets (options, targets);
+    EXPECT_TRUE (clash.contains ("would both write " + root.getChildFile ("drums/x.mid").getFullPathName())) << clash;
+    EXPECT_TRUE (clash.contains ("--keep-folders")) << clash;
+
+    options.keepFolders = true;
+    ASSERT_EQ (GenerateCommand::planTargets (options, targets), "");
+    ASSERT_EQ (targets.size(), 4u);
+    EXPECT_EQ (targets[0].midi, root.getChildFile ("drums/a/x.mid"));
+    EXPECT_EQ (targets[1].midi, root.getChildFile ("drums/b/c/x.mid"));
+    EXPECT_EQ (targets[2].midi, root.getChildFile ("drums/y.mid"));
+    EXPECT_EQ (targets[3].midi, root.getChildFile ("drums/elsewhere/live/x.mid"));
+    EXPECT_EQ (targets[1].png, root.getChildFile ("pictures/b/c/x.png"));
+
+    // From the command line, the flag reaches the plan.
+    const auto parsed = parseCommandLine ({ "generate", "a/x.wav", "b/c/x.wav", "-o", "drums", "--keep-folders" }, root);
+    ASSERT_EQ (parsed.command, Command::generate) << parsed.text;
+    EXPECT_TRUE (parsed.generate.keepFolders);
+    EXPECT_EQ (parsed.generate.workingFolder, root);
 }

@@ -82,8 +82,9 @@ struct HostResult
 };
 
 /** Plays a WAV file to a processor as a host does, without the tool: its layout (mono or
-    stereo as the file), its rate, blocks of 512 samples with a playing transport, then a
-    block with the transport stopped, then the message loop until the job is done. */
+    stereo as the file), its rate, blocks of 512 samples with a playing transport (the last
+    one as long as what is left), then an empty block with the transport stopped, then the
+    message loop until the job is done. */
 inline HostResult playToProcessor (const juce::File& song, const HostPlay& play)
 {
     juce::WavAudioFormat wav;
@@ -120,11 +121,12 @@ inline HostResult playToProcessor (const juce::File& song, const HostPlay& play)
     host.arm (play.style, play.controls);
 
     for (int start = 0; start < audio.getNumSamples() && (host.state() == JobState::Armed || host.state() == JobState::Listening); start += 512)
-        host.process (512, [&] (int channel, int i)
-                      { return start + i < audio.getNumSamples() ? audio.getSample (channel, start + i) : 0.0f; });
+        host.process (juce::jmin (512, audio.getNumSamples() - start), [&] (int channel, int i)
+                      { return audio.getSample (channel, start + i); });
 
     host.playHead.playing = false;
-    host.processConstant (512, 0.0f);
+    host.process (0, [] (int, int)
+                  { return 0.0f; });
 
     runMessageLoopUntil ([&]
                          { return host.state() == JobState::Ready || host.state() == JobState::Failed; },

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../analysis/core/TrackModel.h"
-#include "MidiFileWriter.h"
+#include "../midi/MidiFileWriter.h"
 
 #include <functional>
 #include <vector>
