@@ -46,8 +46,13 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
 
     if [[ -d "$seeds" ]]; then
         echo "== $name: replaying $(find "$seeds" -type f | wc -l) committed corpus entries"
-        find "$seeds" -type f -print0 | xargs -0 "$program" "${options[@]}" 2>&1 | grep -E "^Executed|ERROR|SUMMARY|fuzz:" || true
-        [[ "${PIPESTATUS[1]}" == 0 ]] || { echo "$name failed on a committed corpus entry"; exit 1; }
+        replay="$build/replay-$name.log"
+        find "$seeds" -type f -print0 | xargs -0 "$program" "${options[@]}" > "$replay" 2>&1 || {
+            tail -n 60 "$replay"
+            echo "$name failed on a committed corpus entry; the whole log is $replay"
+            exit 1
+        }
+        grep -c "^Executed" "$replay" | sed 's/$/ entries ran clean/'
         cp -n "$seeds"/* "$corpus"/
     fi
 
