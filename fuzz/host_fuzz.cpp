@@ -250,6 +250,10 @@ private:
                 processor.handleUpdateNowIfNeeded();
                 if (in.ConsumeBool())
                     processor.handleAsyncUpdate();
+                // A whole generation job costs as much as hundreds of host steps, so most
+                // hand-overs are followed at once by the cancel a new scan makes.
+                if (in.ConsumeIntegralInRange (0, 7) != 0)
+                    processor.cancelEngineJob();
                 break;
             case 10:
                 saved.reset();

@@ -181,7 +181,7 @@ public:
         arm = 6,
         stop = 7,
         watchdog = 8,
-        handOver = 9,
+        handOver = 9, // then a flag: the timer's delivery too; then 0 to let the job run, else cancel it
         save = 10,
         restore = 11,
         offline = 12,
@@ -268,21 +268,21 @@ bool writeHostSeeds (const juce::File& folder)
     stopped.prepareAt (rate2000, 512).transport (true).armScan();
     for (int i = 0; i < 3; ++i)
         stopped.blockOf (1024, 512, 2, 2);
-    stopped.op (HostSession::stop).op (HostSession::handOver).flag (false).op (HostSession::views).op (HostSession::cancel);
+    stopped.op (HostSession::stop).op (HostSession::handOver).flag (false).choice (0, 7).op (HostSession::views).op (HostSession::cancel);
     sessions.emplace_back ("host-scan-stopped-by-button", stopped);
 
     HostSession hostStops;
     hostStops.prepareAt (rate2000, 512).transport (true).armScan();
     for (int i = 0; i < 2; ++i)
         hostStops.blockOf (512, 512, 2, 4);
-    hostStops.transport (false).blockOf (512, 512, 2, 4).op (HostSession::handOver).flag (true).op (HostSession::cancel);
+    hostStops.transport (false).blockOf (512, 512, 2, 4).op (HostSession::handOver).flag (true).choice (0, 7).op (HostSession::regenerate).choice (1, 6).controls().op (HostSession::cancel);
     sessions.emplace_back ("host-scan-ended-by-transport", hostStops);
 
     HostSession stalled;
     stalled.prepareAt (rate2000, 256).transport (true).armScan();
     for (int i = 0; i < 3; ++i)
         stalled.blockOf (512, 256, 2, 2);
-    stalled.op (HostSession::watchdog).flag (true).choice (2500, 4000).op (HostSession::handOver).flag (true).op (HostSession::cancel);
+    stalled.op (HostSession::watchdog).flag (true).choice (2500, 4000).op (HostSession::handOver).flag (true).choice (1, 7);
     sessions.emplace_back ("host-scan-ended-by-watchdog", stalled);
 
     HostSession full;
