@@ -52,8 +52,8 @@ constexpr int kMaxBlock = 2 * kMaxPreparedBlock;
 constexpr int kMaxChannels = 4; // stereo main input plus a stereo side-chain
 
 // Arming sizes a buffer of five minutes at the sample rate; above this rate that buffer is so
-// large that zeroing it would dominate every run, so the fuzzer only arms below it.
-constexpr double kArmableRate = 4000.0;
+// large that zeroing it would dominate every run, so the fuzzer only arms up to it.
+constexpr double kArmableRate = 1000.0;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -261,25 +261,25 @@ private:
     a side-chain scan fed NaNs and infinities, and an offline export. */
 bool writeHostSeeds (const juce::File& folder)
 {
-    constexpr int rate2000 = 4, rate1 = 8;
+    constexpr int rate1000 = 3, rate1 = 8;
     std::vector<std::pair<const char*, HostSession>> sessions;
 
     HostSession stopped;
-    stopped.prepareAt (rate2000, 512).transport (true).armScan();
+    stopped.prepareAt (rate1000, 512).transport (true).armScan();
     for (int i = 0; i < 3; ++i)
         stopped.blockOf (1024, 512, 2, 2);
     stopped.op (HostSession::stop).op (HostSession::handOver).flag (false).choice (0, 7).op (HostSession::views).op (HostSession::cancel);
     sessions.emplace_back ("host-scan-stopped-by-button", stopped);
 
     HostSession hostStops;
-    hostStops.prepareAt (rate2000, 512).transport (true).armScan();
+    hostStops.prepareAt (rate1000, 512).transport (true).armScan();
     for (int i = 0; i < 2; ++i)
         hostStops.blockOf (512, 512, 2, 4);
     hostStops.transport (false).blockOf (512, 512, 2, 4).op (HostSession::handOver).flag (true).choice (0, 7).op (HostSession::regenerate).choice (1, 6).controls().op (HostSession::cancel);
     sessions.emplace_back ("host-scan-ended-by-transport", hostStops);
 
     HostSession stalled;
-    stalled.prepareAt (rate2000, 256).transport (true).armScan();
+    stalled.prepareAt (rate1000, 256).transport (true).armScan();
     for (int i = 0; i < 3; ++i)
         stalled.blockOf (512, 256, 2, 2);
     stalled.op (HostSession::watchdog).flag (true).choice (2500, 4000).op (HostSession::handOver).flag (true).choice (1, 7);
@@ -293,14 +293,14 @@ bool writeHostSeeds (const juce::File& folder)
     sessions.emplace_back ("host-scan-fills-the-buffer", full);
 
     HostSession sidechain;
-    sidechain.prepareAt (rate2000, 128).transport (true).op (HostSession::buses).choice (2, 3).flag (true).choice (2, 3).armScan();
+    sidechain.prepareAt (rate1000, 128).transport (true).op (HostSession::buses).choice (2, 3).flag (true).choice (2, 3).armScan();
     for (int i = 0; i < 4; ++i)
         sidechain.blockOf (256, 128, 4, 6, 4);
     sidechain.op (HostSession::save).blockOf (100, 128, 4, 4).op (HostSession::restore).flag (true).choice (0, 3).choice (8, 900).choice (0x41, 255);
     sessions.emplace_back ("host-sidechain-with-special-values", sidechain);
 
     HostSession offline;
-    offline.prepareAt (rate2000, 512).op (HostSession::offline).flag (true).armScan().blockOf (512, 512, 2, 4).op (HostSession::offline).flag (false).op (HostSession::regenerate).choice (1, 6).controls();
+    offline.prepareAt (rate1000, 512).op (HostSession::offline).flag (true).armScan().blockOf (512, 512, 2, 4).op (HostSession::offline).flag (false).op (HostSession::regenerate).choice (1, 6).controls();
     sessions.emplace_back ("host-offline-export", offline);
 
     bool ok = true;

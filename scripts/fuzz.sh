@@ -39,8 +39,11 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
     options=(-artifact_prefix="$artifacts/$name-")
     [[ -f "$root/fuzz/$name.dict" ]] && options+=(-dict="$root/fuzz/$name.dict")
     # A host session reads a step from every byte or two; longer inputs only make runs slower.
+    # Its scans also leave JUCE messages queued from run to run, as no message loop turns; the
+    # per-run leak check would rescan the heap for them after every run (leaks are still
+    # reported when the fuzzer exits).
     case "$name" in
-        host_fuzz) options+=(-max_len=4096) ;;
+        host_fuzz) options+=(-max_len=4096 -detect_leaks=0) ;;
         *) options+=(-max_len=65536) ;;
     esac
 
