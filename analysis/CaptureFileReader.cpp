@@ -1,5 +1,7 @@
 #include "CaptureFileReader.h"
 
+#include <cstring>
+
 namespace korvane::drums
 {
 namespace
@@ -11,14 +13,52 @@ namespace
     constexpr double kMaxSampleRate = 768000.0;
     constexpr double kMaxSeconds = 3600.0; // twelve times the longest capture
 
+    /** The bytes of a WAV file the reader may see: all of them, or those before the first chunk
+        that claims more bytes than the file has left, other than the samples (which a truncated
+        capture cuts short). JUCE's WAV reader allocates whatever a metadata chunk claims and
+        lists every loop or cue point it declares, so a 200-byte file could ask for gigabytes. */
+    juce::int64 trustworthyWavBytes (juce::InputStream& in)
+    {
+        const auto end = in.getTotalLength();
+        char id[4] {};
+
+        if (in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+            return end;
+
+        in.setPosition (12); // past the RIFF size and "WAVE"
+
+        while (in.getPosition() + 8 <= end)
+        {
+            const auto chunkStart = in.getPosition();
+            in.read (id, 4);
+            const auto length = (juce::int64) (juce::uint32) in.readInt();
+
+            if (length > end - in.getPosition())
+                return std::memcmp (id, "data", 4) == 0 ? end : chunkStart;
+
+            in.setPosition (in.getPosition() + length + (length & 1));
+        }
+
+        return end;
+    }
+
     std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, const juce::File& file)
     {
         auto stream = file.createInputStream();
         if (stream == nullptr)
             return nullptr;
 
+        std::unique_ptr<juce::InputStream> source (std::move (stream));
+
+        if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+        {
+            const auto length = trustworthyWavBytes (*source);
+            source->setPosition (0);
+            source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
+        }
+
         // The reader takes the stream; a failed attempt deletes it.
-        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
+        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (source.release(), true));
     }
 
     /** Sample frames an uncompressed file can hold at most, or the declared

@@ -3,6 +3,8 @@
 #include "analysis/EngineMath.h"
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace
 {
@@ -368,11 +370,17 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
         controls = newControls;
         arrangementIntelligence = {};
         captureChannels = kCaptureChannels;
-        captureCapacitySamples = (int64_t) std::ceil (kMaxCaptureSeconds * currentSampleRate);
+        const double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
 
         // Zeroing every page here also keeps first-touch page faults off the audio thread.
         try
         {
+            // A buffer counts its samples in an int: five minutes at a rate above about 7 MHz
+            // cannot be held, any more than a buffer the memory cannot hold.
+            if (capacity > (double) std::numeric_limits<int>::max())
+                throw std::bad_alloc();
+
+            captureCapacitySamples = (int64_t) capacity;
             captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples);
         }
         catch (const std::bad_alloc&)

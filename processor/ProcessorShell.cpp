@@ -2,6 +2,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include <cmath>
+
 #ifndef GROOVESMITH_BUILD_SUFFIX
 #define GROOVESMITH_BUILD_SUFFIX ""
 #endif
@@ -48,7 +50,8 @@ juce::String KorvaneBeatloomAudioProcessor::pluginVersionText()
 void KorvaneBeatloomAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     setLatencySamples (0);
-    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // An infinite rate is no rate either: every duration computed from it would be zero or endless.
+    currentSampleRate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
     updateSpectrogramBandBins();
 }
 

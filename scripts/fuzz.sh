@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (in build/fuzz) and runs each for the given
-# number of executions (default 100000).
-# Usage: scripts/fuzz.sh [runs] [target-name-filter]
+# Builds the fuzz targets with clang (in build/fuzz), replays every committed corpus entry of
+# each under the sanitizers, then fuzzes each target from a working copy of its corpus (so the
+# repository is never written), with its dictionary when it has one.
+# Usage: scripts/fuzz.sh [runs | seconds followed by s] [target-name-filter]
+#   scripts/fuzz.sh 2000          2000 executions per target (the test command's short pass)
+#   scripts/fuzz.sh 1200s host    twenty minutes of host_fuzz
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs="${1:-100000}"
+budget="${1:-100000}"
 filter="${2:-}"
 build="$root/build/fuzz"
+
+if [[ "$budget" =~ ^[0-9]+s$ ]]; then
+    limit=(-max_total_time="${budget%s}")
+elif [[ "$budget" =~ ^[0-9]+$ ]]; then
+    limit=(-runs="$budget")
+else
+    echo "usage: scripts/fuzz.sh [runs | seconds followed by s] [target-name-filter]" >&2
+    exit 2
+fi
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -17,9 +29,36 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 for source in "$root"/fuzz/*_fuzz.cpp; do
     name="$(basename "$source" .cpp)"
     [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
-    cmake --build "$build" --target "$name" --parallel "$(nproc)"
+    cmake --build "$build" --target "$name" --parallel 2
+    program="$build/fuzz/$name"
+    seeds="$root/fuzz/corpus/$name"
     corpus="$build/corpus/$name"
-    mkdir -p "$corpus"
-    echo "== $name: $runs runs"
-    "$build/fuzz/$name" -runs="$runs" -max_len=65536 "$corpus"
+    artifacts="$build/artifacts"
+    mkdir -p "$corpus" "$artifacts"
+
+    options=(-artifact_prefix="$artifacts/$name-")
+    [[ -f "$root/fuzz/$name.dict" ]] && options+=(-dict="$root/fuzz/$name.dict")
+    # A host session reads a step from every byte or two; longer inputs only make runs slower.
+    # Its scans also leave JUCE messages queued from run to run, as no message loop turns; the
+    # per-run leak check would rescan the heap for them after every run (leaks are still
+    # reported when the fuzzer exits).
+    case "$name" in
+        host_fuzz) options+=(-max_len=4096 -detect_leaks=0) ;;
+        *) options+=(-max_len=65536) ;;
+    esac
+
+    if [[ -d "$seeds" ]]; then
+        echo "== $name: replaying $(find "$seeds" -type f | wc -l) committed corpus entries"
+        replay="$build/replay-$name.log"
+        find "$seeds" -type f -print0 | xargs -0 "$program" "${options[@]}" > "$replay" 2>&1 || {
+            tail -n 60 "$replay"
+            echo "$name failed on a committed corpus entry; the whole log is $replay"
+            exit 1
+        }
+        grep -c "^Executed" "$replay" | sed 's/$/ entries ran clean/'
+        cp -n "$seeds"/* "$corpus"/
+    fi
+
+    echo "== $name: ${limit[*]}"
+    "$program" "${limit[@]}" "${options[@]}" "$corpus"
 done

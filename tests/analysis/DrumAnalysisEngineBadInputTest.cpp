@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "analysis/CaptureFileReader.h"
 #include "analysis/DrumAnalysisEngine.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,24 @@ void writeFlacWithHugeLength (const juce::File& file)
     b[21] |= 0x0f;
     for (int i = 22; i <= 25; ++i)
         b[i] = 0xff;
+    writeBytes (file, bytes.getData(), bytes.getSize());
+}
+
+/** A good WAV followed by a sampler chunk (counted in the RIFF size) that claims a megabyte and
+    2^31 loops while it holds 36 bytes. */
+void writeWavWithOverlongSamplerChunk (const juce::File& file)
+{
+    fixtures::writePcm16Wav (file, { 8000, 1 }, twentySeconds());
+    juce::MemoryOutputStream out;
+    out.writeFromInputStream (*file.createInputStream(), -1);
+    out.write ("smpl", 4);
+    out.writeInt (1 << 20);
+    for (int field = 0; field < 9; ++field)
+        out.writeInt (field == 7 ? 0x7fffffff : 0); // the eighth field counts the loops
+
+    auto bytes = out.getMemoryBlock();
+    const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() - 8);
+    bytes.copyFrom (&riffSize, 4, 4);
     writeBytes (file, bytes.getData(), bytes.getSize());
 }
 
@@ -243,4 +262,23 @@ TEST (AnalysisOfBadInput, TruncatedFileIsAnalysedForWhatItHolds)
     ASSERT_EQ (result.barMetrics.size(), 7u);
     for (const auto& bar : result.barMetrics)
         EXPECT_TRUE (bar.hasAudio) << "no bar is made of padding";
+}
+
+TEST (AnalysisOfBadInput, ChunkClaimingMoreThanTheFileHoldsIsNeverParsed)
+{
+    // JUCE's reader would allocate the claimed megabyte and list some 40000 declared loops;
+    // the samples before the chunk are read as usual.
+    fixtures::TempFolder folder;
+    const auto file = folder.file ("loops.wav");
+    writeWavWithOverlongSamplerChunk (file);
+
+    const auto opened = CaptureFileReader::open (file);
+    ASSERT_NE (opened.reader, nullptr);
+    EXPECT_EQ (opened.lengthInSamples, 20 * 8000);
+    EXPECT_FALSE (opened.reader->metadataValues.containsKey ("NumSampleLoops"));
+    EXPECT_LT (opened.reader->metadataValues.size(), 100);
+
+    const auto result = DrumAnalysisEngine().analyzeWavFile (file, {}, {});
+    EXPECT_TRUE (result.summary.startsWith (kComplete)) << result.summary;
+    EXPECT_DOUBLE_EQ (result.durationSeconds, 20.0);
 }

@@ -4,15 +4,11 @@
 #include <cstdlib>
 #include <new>
 
-// glibc's own allocator entry points, which the replacements below forward to.
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-}
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOCATION_COUNTER_USES_SANITIZER_HOOKS 1
+#endif
+#endif
 
 namespace
 {
@@ -26,12 +22,54 @@ void noteAllocation() noexcept
         ++allocations;
 }
 
-void noteRelease (void* pointer) noexcept
+void noteRelease (const volatile void* pointer) noexcept
 {
     if (counting && pointer != nullptr)
         ++releases;
 }
+} // namespace
 
+namespace allocation_counter
+{
+void beginOnThisThread() noexcept
+{
+    allocations = 0;
+    releases = 0;
+    counting = true;
+}
+
+Counts endOnThisThread() noexcept
+{
+    counting = false;
+    return { allocations, releases };
+}
+} // namespace allocation_counter
+
+#ifdef ALLOCATION_COUNTER_USES_SANITIZER_HOOKS
+// The address sanitizer owns malloc and operator new; it reports every allocation and release
+// to hooks instead, on the thread that made it.
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void onAllocation (const volatile void*, size_t) { noteAllocation(); }
+void onRelease (const volatile void* pointer) { noteRelease (pointer); }
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+#else
+// glibc's own allocator entry points, which the replacements below forward to.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
 void* allocateOrThrow (size_t size, size_t alignment)
 {
     noteAllocation();
@@ -61,22 +99,6 @@ void release (void* pointer) noexcept
     __libc_free (pointer);
 }
 } // namespace
-
-namespace allocation_counter
-{
-void beginOnThisThread() noexcept
-{
-    allocations = 0;
-    releases = 0;
-    counting = true;
-}
-
-Counts endOnThisThread() noexcept
-{
-    counting = false;
-    return { allocations, releases };
-}
-} // namespace allocation_counter
 
 //==============================================================================
 void* operator new (size_t size) { return allocateOrThrow (size, 0); }
@@ -152,3 +174,4 @@ extern "C"
         __libc_free (pointer);
     }
 }
+#endif

@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -37,6 +38,25 @@ TEST (ProcessorCapture, ArmingSizesAFiveMinuteBufferAndStoresTheRequest)
         ASSERT_EQ (buffer.getNumChannels(), 2);
         ASSERT_EQ (buffer.getNumSamples(), expected);
         EXPECT_EQ (buffer.getMagnitude (0, (int) expected), 0.0f);
+    }
+}
+
+TEST (ProcessorCapture, ARateTooHighForOneBufferFailsTheScanInsteadOfWritingPastIt)
+{
+    ScopedTestFolders folders;
+
+    // Five minutes at these rates are more samples than a buffer can count; at the first, the
+    // count wrapped round to a buffer of about 3000 samples behind a capacity of four billion.
+    for (const double rate : { 14316567.7, 1.0e12, std::numeric_limits<double>::max() })
+    {
+        TestHost host (rate);
+        host.playHead.answers = false; // no transport: the first audible block would start the capture
+        host.arm();
+
+        EXPECT_EQ (host.state(), JobState::Failed) << rate;
+        EXPECT_EQ (Access::capacity (host.processor), 0) << rate;
+        EXPECT_TRUE (host.processConstant (8192, 0.5f, 4096)) << rate;
+        EXPECT_EQ (Access::captured (host.processor), 0) << rate;
     }
 }
 

@@ -80,7 +80,8 @@ TEST (ProcessorShell, AcceptsExactlyTheDesignedBusLayouts)
 TEST (ProcessorShell, KeepsAUsableSampleRateWhenTheHostGivesNone)
 {
     ScopedTestFolders folders;
-    const std::pair<double, double> cases[] = { { 0.0, 44100.0 }, { -48000.0, 44100.0 }, { 48000.0, 48000.0 }, { 192000.0, 192000.0 } };
+    const auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = { { 0.0, 44100.0 }, { -48000.0, 44100.0 }, { 48000.0, 48000.0 }, { 192000.0, 192000.0 }, { inf, 44100.0 }, { -inf, 44100.0 }, { std::nan (""), 44100.0 } };
 
     for (const auto& [given, kept] : cases)
     {
