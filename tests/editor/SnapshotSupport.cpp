@@ -1,6 +1,6 @@
 #include "SnapshotSupport.h"
 
-#include <cstdlib>
+#include "support/PictureComparison.h"
 
 namespace
 {
@@ -12,25 +12,6 @@ constexpr double kChangedShareTolerance = 0.002;
 juce::File referencesFolder()
 {
     return juce::File (GROOVESMITH_EDITOR_REFERENCES_DIR);
-}
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-
-    if (auto stream = file.createOutputStream())
-        return juce::PNGImageFormat().writeImageToStream (image, *stream);
-
-    return false;
-}
-
-int channelDistance (juce::Colour a, juce::Colour b)
-{
-    return juce::jmax (std::abs (a.getRed() - b.getRed()),
-                       std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()),
-                       std::abs (a.getAlpha() - b.getAlpha()));
 }
 } // namespace
 
@@ -68,30 +49,16 @@ testing::AssertionResult matchesReferenceSnapshot (const juce::Image& rendering,
         return testing::AssertionFailure() << name << ": rendered " << rendering.getWidth() << "x" << rendering.getHeight()
                                            << ", reference " << reference.getWidth() << "x" << reference.getHeight();
 
-    juce::Image difference (juce::Image::ARGB, rendering.getWidth(), rendering.getHeight(), true);
-    int64_t changed = 0;
-    int worst = 0;
-
-    for (int y = 0; y < rendering.getHeight(); ++y)
-    {
-        for (int x = 0; x < rendering.getWidth(); ++x)
-        {
-            const auto distance = channelDistance (rendering.getPixelAt (x, y), reference.getPixelAt (x, y));
-            worst = juce::jmax (worst, distance);
-            const bool isChanged = distance > kChannelTolerance;
-            changed += isChanged ? 1 : 0;
-            difference.setPixelAt (x, y, isChanged ? juce::Colours::red : reference.getPixelAt (x, y).withMultipliedBrightness (0.3f));
-        }
-    }
-
+    const auto difference = comparePictures (reference, rendering, kChannelTolerance);
+    const auto changed = difference.changedPixels;
     const auto share = (double) changed / (double) (rendering.getWidth() * rendering.getHeight());
 
     if (share <= kChangedShareTolerance)
         return testing::AssertionSuccess();
 
     writePng (reference, artifacts.getChildFile (name + "-reference.png"));
-    writePng (difference, artifacts.getChildFile (name + "-difference.png"));
+    writePng (difference.marked, artifacts.getChildFile (name + "-difference.png"));
     return testing::AssertionFailure() << name << ": " << changed << " pixels changed (" << share * 100.0
-                                       << " %, largest channel change " << worst << "); see "
+                                       << " %, largest channel change " << difference.largestChannelChange << "); see "
                                        << artifacts.getChildFile (name + "-difference.png").getFullPathName();
 }

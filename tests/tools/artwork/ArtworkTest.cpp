@@ -2,6 +2,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "editor/EditorLayout.h"
+#include "support/PictureComparison.h"
 
 #include <set>
 
@@ -48,45 +49,6 @@ std::set<juce::String> pngNamesIn (const juce::File& folder)
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.png"))
         names.insert (file.getFileName());
     return names;
-}
-
-/** Where the two images differ: how many pixels, and the first one in reading order. */
-struct Difference
-{
-    int pixels = 0;
-    juce::Point<int> first;
-};
-
-Difference compare (const juce::Image& a, const juce::Image& b)
-{
-    Difference d;
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y) && d.pixels++ == 0)
-                d.first = { x, y };
-    return d;
-}
-
-/** Differing pixels in red over a dimmed copy of the generated image, for the reviewer. */
-juce::Image differenceImage (const juce::Image& committed, const juce::Image& generated)
-{
-    juce::Image out (juce::Image::ARGB, generated.getWidth(), generated.getHeight(), true);
-    for (int y = 0; y < generated.getHeight(); ++y)
-        for (int x = 0; x < generated.getWidth(); ++x)
-        {
-            const auto now = generated.getPixelAt (x, y);
-            out.setPixelAt (x, y, now == committed.getPixelAt (x, y) ? now.withMultipliedAlpha (0.3f) : juce::Colours::red);
-        }
-    return out;
-}
-
-void writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 class ArtworkTest : public testing::Test
@@ -155,15 +117,15 @@ TEST_F (ArtworkTest, CommittedImagesArePixelIdenticalToTheGenerator)
         ASSERT_TRUE (committed.isValid() && now.isValid());
         ASSERT_EQ (committed.getBounds(), now.getBounds());
 
-        const auto difference = compare (committed, now);
-        if (difference.pixels == 0)
+        const auto difference = comparePictures (committed, now, 0);
+        if (difference.changedPixels == 0)
             continue;
 
         kArtifacts.createDirectory();
         const auto stem = juce::File::createFileWithoutCheckingPath (expected.name).getFileNameWithoutExtension();
         writePng (now, kArtifacts.getChildFile (stem + "-generated.png"));
-        writePng (differenceImage (committed, now), kArtifacts.getChildFile (stem + "-difference.png"));
-        ADD_FAILURE() << difference.pixels << " pixels differ, the first at " << difference.first.toString()
+        writePng (difference.marked, kArtifacts.getChildFile (stem + "-difference.png"));
+        ADD_FAILURE() << difference.changedPixels << " pixels differ, the first at " << difference.firstChanged.toString()
                       << "; rerun groovesmith_artwork editor/resources (the new image and the difference are in "
                       << kArtifacts.getFullPathName() << ")";
     }
