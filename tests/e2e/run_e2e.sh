@@ -174,6 +174,9 @@ xvfb_pid=$!
 wait_for 10 "the X server" grep -q '[0-9]' "$out/display-number"
 DISPLAY=":$(head -n 1 "$out/display-number")"
 export DISPLAY
+# The number can be out before the server takes connections: the host connects only once.
+x_server_answers() { xdpyinfo >/dev/null 2>&1; }
+wait_for 10 "the X server to answer" x_server_answers
 say "X display $DISPLAY"
 
 PATH="$out/bin:$PATH" XDG_CONFIG_HOME="$out/config" TMPDIR="$out/tmp" \
