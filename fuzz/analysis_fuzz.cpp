@@ -1,5 +1,6 @@
 // Arbitrary bytes as a capture file, under each suffix the analysis reads:
 // whatever the bytes are, the result must be complete.
+#include "analysis/CaptureFileReader.h"
 #include "analysis/DrumAnalysisEngine.h"
 
 #include <cstddef>
@@ -22,6 +23,12 @@ const juce::File& fuzzFolder()
     return fuzz.folder;
 }
 
+/** Sixty-four kilobytes of WAV or AIFF hold at most 65,536 frames, so this bound only stops
+    compressed files whose few bytes declare minutes of audio: the decoder pads what it cannot
+    decode with silence, and analysing that silence would take whole seconds per run while
+    exercising nothing new. Their headers and first blocks are still read. */
+constexpr juce::int64 kMaxAnalysedFrames = 1 << 18;
+
 bool isComplete (const korvane::drums::AnalysisResult& result)
 {
     if (result.segments.empty() || result.barCount < 1 || ! result.summary.startsWith ("Local analysis "))
@@ -43,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         const auto file = fuzzFolder().getChildFile (juce::String ("input") + suffix);
         file.replaceWithData (data, size);
+
+        if (auto opened = korvane::drums::CaptureFileReader::open (file); opened.lengthInSamples > kMaxAnalysedFrames)
+        {
+            juce::AudioBuffer<float> block (juce::jlimit (1, 8, (int) opened.reader->numChannels), 4096);
+            opened.reader->read (&block, 0, block.getNumSamples(), 0, true, true);
+            file.deleteFile();
+            continue;
+        }
+
         const auto result = korvane::drums::DrumAnalysisEngine().analyzeWavFile (file, context, {});
         if (! isComplete (result))
             __builtin_trap();

@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
+    libaubio-dev libfluidsynth-dev fluid-soundfont-gm
     python3-mido
     lilv-utils
     xvfb xauth fonts-inter
