@@ -31,6 +31,12 @@ namespace
         return std::round ((double) energy * 10000.0) / 10000.0;
     }
 
+    /** Milliseconds are as close as anyone places a clip. */
+    juce::String secondsText (double seconds)
+    {
+        return juce::String (seconds, 3);
+    }
+
     /** One line: the label padded to its column, then the value; an empty label continues the line above. */
     void addLine (juce::String& text, const juce::String& label, const juce::String& value)
     {
@@ -91,6 +97,7 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     addLine (text, "metre", metre);
 
     addLine (text, "bars", juce::String (arrangement.totalBars));
+    addLine (text, "start", "bar 1 begins " + secondsText (result.played.startSeconds) + " s into the file: place the MIDI there");
     addLine (text, "sections", sectionChain (segments (outcome)));
     addLine (text, "feel", feelDisplayName (result.settings.style) + ", " + knobsText (result.settings.controls));
 
@@ -175,6 +182,7 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("knobs", juce::var (knobValues.release()));
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
     root->setProperty ("audioSeconds", result.played.songSeconds);
+    root->setProperty ("startSeconds", std::round (result.played.startSeconds * 1.0e6) / 1.0e6);
     root->setProperty ("cutOff", result.played.cutOff);
     root->setProperty ("damagedStretches", result.played.damagedBlocks);
 

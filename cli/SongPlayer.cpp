@@ -277,9 +277,14 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
         if (n > 0)
         {
+            const bool armed = processor.getStatusSnapshot().state == JobState::Armed;
             juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
             processor.processBlock (samples, midi);
             midi.clear();
+
+            // The plug-in keeps the whole block that it first heard as audible.
+            if (armed && processor.getStatusSnapshot().state != JobState::Armed)
+                played.startSeconds = (double) position / reader.sampleRate;
         }
 
         if (ranOut)

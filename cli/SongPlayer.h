@@ -28,6 +28,9 @@ struct PlayedSong
 
     double songSeconds = 0.0;
     double capturedSeconds = 0.0;
+    /** Where in the file the capture began, and so the MIDI file's first tick: the first
+        block the plug-in heard as audible (after any lead-in the player skipped). */
+    double startSeconds = 0.0;
     /** The capture ended before the song did: six seconds of silence, or the length limit. */
     bool captureEndedEarly = false;
     /** The file holds less audio than its header claims: only `songSeconds` of the
