@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Controls.h"
+#include "TempoEstimator.h"
 
 #include <CLI/CLI.hpp>
 
@@ -78,7 +79,7 @@ namespace
               help); };
 
         text ("-o,--output", raw.output, "MIDI file for one song (- for standard output), folder for several")->type_name ("OUT");
-        text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999 (default: 128, as the plug-in without a host tempo)")->type_name ("N");
+        text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999, or auto to estimate it from the audio and start the bars on its first beat (default: 128, as the plug-in without a host tempo)")->type_name ("N");
         text ("--meter", raw.meter, "Metre as N/D, e.g. 3/4 or 6/8 (default: 4/4)")->type_name ("N/D");
         text ("--feel", raw.feel, ("Drum feel, in any case: " + feelList() + " (default: HOUSE FLOW)").toStdString())->type_name ("NAME");
 
@@ -140,12 +141,16 @@ namespace
         for (const auto& song : raw.songs)
             options.songs.push_back (workingFolder.getChildFile (song));
 
-        if (raw.bpm.has_value())
+        if (raw.bpm.has_value() && juce::String (*raw.bpm).equalsIgnoreCase ("auto"))
+        {
+            options.play.autoBpm = true;
+        }
+        else if (raw.bpm.has_value())
         {
             const auto bpm = parseNumber (*raw.bpm);
 
             if (! bpm.has_value() || *bpm < kLowestBpm || *bpm > kHighestBpm)
-                return "--bpm: expected a tempo from 20 to 999, got " + quoted (*raw.bpm);
+                return "--bpm: expected a tempo from 20 to 999 or auto, got " + quoted (*raw.bpm);
 
             options.play.hasBpm = true;
             options.play.bpm = *bpm;
@@ -168,12 +173,14 @@ namespace
             options.play.denominator = *denominator;
         }
 
-        const auto bpm = options.play.hasBpm ? options.play.bpm : kDefaultBpm;
+        // An estimated tempo can be as fast as the estimator goes.
+        const auto bpm = options.play.autoBpm ? TempoEstimator::kFastestBpm : options.play.hasBpm ? options.play.bpm : kDefaultBpm;
         const auto barSeconds = options.play.numerator * 60.0 / bpm * 4.0 / options.play.denominator;
 
         if (barSeconds < kShortestBarSeconds)
             return "--bpm and --meter: a bar of " + juce::String (options.play.numerator) + "/" + juce::String (options.play.denominator)
-                   + " at " + juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM lasts "
+                   + " at " + juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM"
+                   + (options.play.autoBpm ? ", the fastest tempo auto finds," : "") + " lasts "
                    + juce::String (barSeconds, 3) + " s, and the analysis needs bars of at least a quarter second";
 
         if (raw.feel.has_value())

@@ -87,7 +87,9 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     juce::String text;
 
     auto tempo = tempoText (arrangement.bpm) + " BPM";
-    if (! result.settings.hasBpm)
+    if (result.settings.autoBpm)
+        tempo << " (estimated from the audio, confidence " << juce::String (result.played.tempo.confidence, 2) << ")";
+    else if (! result.settings.hasBpm)
         tempo << " (no --bpm given: the plug-in's tempo when the host reports none)";
     addLine (text, "tempo", tempo);
 
@@ -98,6 +100,9 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
 
     addLine (text, "bars", juce::String (arrangement.totalBars));
     addLine (text, "start", "bar 1 begins " + secondsText (result.played.startSeconds) + " s into the file: place the MIDI there");
+
+    if (result.settings.autoBpm && result.played.leadInSeconds > 0.0)
+        addLine (text, "", "on the first beat after the first sound; the " + secondsText (result.played.leadInSeconds) + " s before it are lead-in");
     addLine (text, "sections", sectionChain (segments (outcome)));
     addLine (text, "feel", feelDisplayName (result.settings.style) + ", " + knobsText (result.settings.controls));
 
@@ -176,6 +181,14 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("midi", result.midiFile == juce::File() ? juce::String ("-") : result.midiFile.getFullPathName());
     root->setProperty ("tempo", arrangement.bpm);
     root->setProperty ("tempoGiven", result.settings.hasBpm);
+    root->setProperty ("tempoEstimated", result.settings.autoBpm);
+
+    if (result.settings.autoBpm)
+    {
+        root->setProperty ("tempoConfidence", std::round (result.played.tempo.confidence * 100.0) / 100.0);
+        root->setProperty ("leadInSeconds", std::round (result.played.leadInSeconds * 1.0e6) / 1.0e6);
+    }
+
     root->setProperty ("metre", juce::var (metre.release()));
     root->setProperty ("barCount", arrangement.totalBars);
     root->setProperty ("feel", result.settings.style);

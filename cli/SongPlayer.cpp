@@ -167,8 +167,22 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    transport.hasBpm = settings.hasBpm;
-    transport.bpm = settings.bpm;
+    juce::int64 from = 0;
+
+    if (settings.autoBpm)
+    {
+        if (auto problem = estimateTempo (*reader, playable, played); problem.isNotEmpty())
+        {
+            played.error = problem;
+            return played;
+        }
+
+        from = played.tempo.firstBeatSample;
+        played.leadInSeconds = (double) from / reader->sampleRate;
+    }
+
+    transport.hasBpm = settings.hasBpm || settings.autoBpm;
+    transport.bpm = settings.autoBpm ? played.tempo.bpm : settings.bpm;
     transport.hasMeter = settings.hasMeter;
     transport.numerator = settings.numerator;
     transport.denominator = settings.denominator;
@@ -187,7 +201,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*reader, *stream, playable, played);
+    played.error = feed (*reader, *stream, from, playable, played);
 
     if (played.error.isEmpty())
         played.error = stopTransport (played);
@@ -234,7 +248,34 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
     return {};
 }
 
-juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, juce::int64 length, PlayedSong& played)
+juce::String SongPlayer::estimateTempo (juce::AudioFormatReader& reader, juce::int64 length, PlayedSong& played)
+{
+    TempoEstimator estimator (reader.sampleRate);
+    juce::AudioBuffer<float> samples ((int) reader.numChannels, 8192);
+
+    for (juce::int64 position = 0; position < length; position += samples.getNumSamples())
+    {
+        const auto n = (int) juce::jmin ((juce::int64) samples.getNumSamples(), length - position);
+
+        if (! reader.read (samples.getArrayOfWritePointers(), samples.getNumChannels(), position, n))
+            return "reading the audio failed at " + minutesText ((double) position / reader.sampleRate);
+
+        estimator.push (samples.getArrayOfReadPointers(), samples.getNumChannels(), n);
+    }
+
+    played.tempo = estimator.finish();
+
+    if (! played.tempo.found)
+        return "--bpm auto found no steady beat to take the tempo from"
+               + (played.tempo.bpm > 0.0 ? " (the best guess, " + juce::String (played.tempo.bpm, 2) + " BPM, has a confidence of only "
+                                                 + juce::String (played.tempo.confidence, 2) + ")"
+                                         : juce::String())
+               + "; give the tempo with --bpm";
+
+    return {};
+}
+
+juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, juce::int64 from, juce::int64 length, PlayedSong& played)
 {
     // WAV and AIFF hold their samples as they are, so the bytes the file still had tell how
     // many of a block's samples are really there.
@@ -244,7 +285,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
     transport.playing = true;
     const bool mixDown = fileBlock.getNumChannels() > 2;
-    juce::int64 position = 0;
+    juce::int64 position = from;
 
     // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
     for (; position < length && isCapturing (processor.getStatusSnapshot().state); position += kBlockSize)

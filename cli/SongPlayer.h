@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TempoEstimator.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,6 +12,8 @@ struct PlaySettings
 {
     bool hasBpm = false;
     double bpm = 0.0;
+    /** The tempo is estimated from the song, and the bars start on its first beat. */
+    bool autoBpm = false;
     bool hasMeter = false;
     int numerator = 4;
     int denominator = 4;
@@ -31,6 +34,10 @@ struct PlayedSong
     /** Where in the file the capture began, and so the MIDI file's first tick: the first
         block the plug-in heard as audible (after any lead-in the player skipped). */
     double startSeconds = 0.0;
+    /** With an estimated tempo: the estimate, and the audio before the first beat, which
+        the plug-in never hears. */
+    TempoEstimate tempo;
+    double leadInSeconds = 0.0;
     /** The capture ended before the song did: six seconds of silence, or the length limit. */
     bool captureEndedEarly = false;
     /** The file holds less audio than its header claims: only `songSeconds` of the
@@ -92,8 +99,10 @@ private:
     };
 
     juce::String prepare (int fileChannels, double sampleRate);
-    /** Plays the first `length` samples of the file. */
-    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 length, PlayedSong& played);
+    /** Plays the file's samples from `from` up to `length`. */
+    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 from, juce::int64 length, PlayedSong& played);
+    /** Reads the first `length` samples once to estimate the tempo and the first beat. */
+    juce::String estimateTempo (juce::AudioFormatReader& reader, juce::int64 length, PlayedSong& played);
     juce::String stopTransport (PlayedSong& played);
     juce::String waitForJob();
 

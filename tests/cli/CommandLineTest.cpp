@@ -54,6 +54,12 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
               EXPECT_TRUE (o.play.hasBpm);
               EXPECT_EQ (o.play.bpm, 124.0);
           } },
+        { { "generate", "a.wav", "--bpm", "Auto", "--meter", "6/8" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_TRUE (o.play.autoBpm);
+              EXPECT_FALSE (o.play.hasBpm);
+              EXPECT_TRUE (o.playArguments.contains ("--bpm=Auto"));
+          } },
         { { "generate", "--bpm=96.5", "a.wav" }, [] (const GenerateOptions& o)
           { EXPECT_EQ (o.play.bpm, 96.5); } },
         { { "generate", "a.wav", "--bpm", "20" }, [] (const GenerateOptions& o)
@@ -160,7 +166,7 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--colour", "red" }, "there is no option --colour; a file whose name begins with '-' goes after '--'" },
         { { "-x", "generate", "a.wav" }, "there is no option -x; a file whose name begins with '-' goes after '--'" },
         { { "generate", "a.wav", "--bpm" }, "--bpm needs a value" },
-        { { "generate", "a.wav", "--bpm", "fast" }, "--bpm: expected a tempo from 20 to 999, got \"fast\"" },
+        { { "generate", "a.wav", "--bpm", "fast" }, "--bpm: expected a tempo from 20 to 999 or auto, got \"fast\"" },
         { { "generate", "a.wav", "--bpm", "19.9" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "1000" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "nan" }, "--bpm: expected a tempo" },
@@ -176,6 +182,7 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         // Bars too short for the analysis to tell apart.
         { { "generate", "a.wav", "--meter", "1/32", "--bpm", "999" }, "--bpm and --meter: a bar of 1/32 at 999 BPM lasts 0.008 s, and the analysis needs bars of at least a quarter second" },
         { { "generate", "a.wav", "--bpm", "999" }, "a bar of 4/4 at 999 BPM lasts 0.240 s" },
+        { { "generate", "a.wav", "--bpm", "auto", "--meter", "1/8" }, "--bpm and --meter: a bar of 1/8 at 215 BPM, the fastest tempo auto finds, lasts 0.140 s" },
         { { "generate", "a.wav", "--meter", "1/8" }, "a bar of 1/8 at 128 BPM lasts 0.234 s" },
         { { "generate", "a.wav", "--feel", "jazz" }, "--feel: no feel is called \"jazz\"; choose one of CLEAN POP (pop), HOUSE FLOW (edm)" },
         { { "generate", "a.wav", "--space", "10.5" }, "--space: expected a knob value from -10 to +10, got \"10.5\"" },
