@@ -13,28 +13,40 @@ namespace
     constexpr double kMaxSampleRate = 768000.0;
     constexpr double kMaxSeconds = 3600.0; // twelve times the longest capture
 
-    /** The bytes of a WAV file the reader may see: all of them, or those before the first chunk
-        that claims more bytes than the file has left, other than the samples (which a truncated
-        capture cuts short). JUCE's WAV reader allocates whatever a metadata chunk claims and
-        lists every loop or cue point it declares, so a 200-byte file could ask for gigabytes. */
-    juce::int64 trustworthyWavBytes (juce::InputStream& in)
+    /** How a container lays out its chunks: RIFF (WAV) is little-endian, FORM (AIFF) big. */
+    struct ChunkLayout
+    {
+        const char* containers[2];
+        const char* samplesChunk;
+        bool bigEndian;
+    };
+
+    constexpr ChunkLayout kWavLayout { { "RIFF", "RF64" }, "data", false };
+    constexpr ChunkLayout kAiffLayout { { "FORM", "FORM" }, "SSND", true };
+
+    /** The bytes of a WAV or AIFF file the reader may see: all of them, or those before the
+        first chunk that claims more bytes than the file has left, other than the samples
+        (which a truncated capture cuts short). JUCE's readers allocate whatever a metadata
+        chunk claims (and the WAV reader lists every loop or cue point it declares), so a
+        200-byte file could ask for gigabytes. */
+    juce::int64 trustworthyBytes (juce::InputStream& in, const ChunkLayout& layout)
     {
         const auto end = in.getTotalLength();
         char id[4] {};
 
-        if (in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+        if (in.read (id, 4) != 4 || (std::memcmp (id, layout.containers[0], 4) != 0 && std::memcmp (id, layout.containers[1], 4) != 0))
             return end;
 
-        in.setPosition (12); // past the RIFF size and "WAVE"
+        in.setPosition (12); // past the container's size and its form ("WAVE", "AIFF", "AIFC")
 
         while (in.getPosition() + 8 <= end)
         {
             const auto chunkStart = in.getPosition();
             in.read (id, 4);
-            const auto length = (juce::int64) (juce::uint32) in.readInt();
+            const auto length = (juce::int64) (juce::uint32) (layout.bigEndian ? in.readIntBigEndian() : in.readInt());
 
             if (length > end - in.getPosition())
-                return std::memcmp (id, "data", 4) == 0 ? end : chunkStart;
+                return std::memcmp (id, layout.samplesChunk, 4) == 0 ? end : chunkStart;
 
             in.setPosition (in.getPosition() + length + (length & 1));
         }
@@ -50,9 +62,11 @@ namespace
 
         std::unique_ptr<juce::InputStream> source (std::move (stream));
 
-        if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+        const bool wav = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr;
+
+        if (wav || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
         {
-            const auto length = trustworthyWavBytes (*source);
+            const auto length = trustworthyBytes (*source, wav ? kWavLayout : kAiffLayout);
             source->setPosition (0);
             source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
         }

@@ -83,6 +83,26 @@ void writeWavWithOverlongSamplerChunk (const juce::File& file)
     writeBytes (file, bytes.getData(), bytes.getSize());
 }
 
+/** A good AIFF followed by an instrument chunk (counted in the FORM size) that claims four
+    gigabytes while it holds 20 bytes. */
+void writeAiffWithOverlongInstrumentChunk (const juce::File& file)
+{
+    const auto tone = twentySeconds();
+    fixtures::writeAudio (file, 8000.0, 1, (juce::int64) tone.size(), [&] (int, juce::int64 i)
+                          { return tone[(size_t) i] / 32768.0f; });
+    juce::MemoryOutputStream out;
+    out.writeFromInputStream (*file.createInputStream(), -1);
+    out.write ("INST", 4);
+    out.writeIntBigEndian ((int) 0xfffffff5);
+    for (int i = 0; i < 20; ++i)
+        out.writeByte ((char) 60);
+
+    auto bytes = out.getMemoryBlock();
+    const auto formSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) bytes.getSize() - 8);
+    bytes.copyFrom (&formSize, 4, 4);
+    writeBytes (file, bytes.getData(), bytes.getSize());
+}
+
 struct BadInput
 {
     const char* what;
@@ -277,6 +297,23 @@ TEST (AnalysisOfBadInput, ChunkClaimingMoreThanTheFileHoldsIsNeverParsed)
     EXPECT_EQ (opened.lengthInSamples, 20 * 8000);
     EXPECT_FALSE (opened.reader->metadataValues.containsKey ("NumSampleLoops"));
     EXPECT_LT (opened.reader->metadataValues.size(), 100);
+
+    const auto result = DrumAnalysisEngine().analyzeWavFile (file, {}, {});
+    EXPECT_TRUE (result.summary.startsWith (kComplete)) << result.summary;
+    EXPECT_DOUBLE_EQ (result.durationSeconds, 20.0);
+}
+
+TEST (AnalysisOfBadInput, AiffChunkClaimingGigabytesIsNeverParsed)
+{
+    // JUCE's reader would allocate the claimed four gigabytes and read the unity note from it.
+    fixtures::TempFolder folder;
+    const auto file = folder.file ("inst.aif");
+    writeAiffWithOverlongInstrumentChunk (file);
+
+    const auto opened = CaptureFileReader::open (file);
+    ASSERT_NE (opened.reader, nullptr);
+    EXPECT_EQ (opened.lengthInSamples, 20 * 8000);
+    EXPECT_FALSE (opened.reader->metadataValues.containsKey ("MidiUnityNote"));
 
     const auto result = DrumAnalysisEngine().analyzeWavFile (file, {}, {});
     EXPECT_TRUE (result.summary.startsWith (kComplete)) << result.summary;
