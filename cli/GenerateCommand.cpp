@@ -152,6 +152,9 @@ namespace
         std::vector<SongRun> running;
         size_t next = 0, finished = 0;
 
+        // A batch that is interrupted or killed takes its songs' runs with it.
+        InterruptCleanup::markBatchRuns();
+
         const auto start = [&] (size_t index)
         {
             const auto& target = targets[index];

@@ -1,6 +1,10 @@
 #include "InterruptCleanup.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -9,6 +13,9 @@ namespace korvane::cli
 {
 namespace
 {
+    /** The batch's process id, in the environment of the runs it starts. */
+    constexpr const char* kBatchParentVariable = "GROOVESMITH_BATCH_PARENT";
+
     std::mutex pathsLock;
     juce::Array<juce::File> paths;
 
@@ -54,6 +61,29 @@ void InterruptCleanup::install()
     const auto set = interruptSignals();
     pthread_sigmask (SIG_BLOCK, &set, nullptr);
     std::thread (waitForInterrupt, set).detach();
+}
+
+void InterruptCleanup::followBatchParent()
+{
+    const char* parent = std::getenv (kBatchParentVariable);
+
+    if (parent == nullptr)
+        return;
+
+    const auto expected = (pid_t) std::atol (parent);
+    ::unsetenv (kBatchParentVariable);
+
+    // The kernel signals this run when the batch's process is gone; one that went before the
+    // request took hold has already handed this run to another parent.
+    ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+
+    if (::getppid() != expected)
+        ::kill (::getpid(), SIGTERM);
+}
+
+void InterruptCleanup::markBatchRuns()
+{
+    ::setenv (kBatchParentVariable, std::to_string (::getpid()).c_str(), 1);
 }
 
 void InterruptCleanup::add (const juce::File& path)

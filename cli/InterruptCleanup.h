@@ -13,6 +13,13 @@ struct InterruptCleanup
         the thread that waits for them. Call first thing in main. */
     static void install();
 
+    /** In a run that a batch started for one of its songs: ends this run, cleaning up as for
+        SIGTERM, when the batch's process ends, however it ends. */
+    static void followBatchParent();
+
+    /** Marks the runs started after this call as this process's batch runs. */
+    static void markBatchRuns();
+
     static void add (const juce::File& path);
     static void remove (const juce::File& path);
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +136,55 @@ TEST (ToolProcess, InterruptedRunsLeaveNothingBehind)
         EXPECT_EQ (folders.tempRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_FALSE (root.getChildFile ("drums/long.mid").exists());
     }
+}
+
+/** Processes whose command line names `text`. */
+int processesNaming (const juce::String& text)
+{
+    int count = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        if (! entry.getFile().getFileName().containsOnly ("0123456789"))
+            continue;
+
+        // /proc reports no size, so the file is read to its end; arguments end in zero bytes.
+        std::ifstream file (entry.getFile().getChildFile ("cmdline").getFullPathName().toStdString());
+        std::string commandLine ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+        std::replace (commandLine.begin(), commandLine.end(), '\0', ' ');
+
+        if (juce::String::fromUTF8 (commandLine.data(), (int) commandLine.size()).contains (text))
+            ++count;
+    }
+
+    return count;
+}
+
+TEST (ToolProcess, AKilledBatchTakesItsSongsRunsWithIt)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+    ASSERT_TRUE (writeWav (root.getChildFile ("first.wav"), synthesiseSong (48000.0, 2, 120.0, 4, 120), 48000.0));
+    ASSERT_TRUE (writeWav (root.getChildFile ("second.wav"), synthesiseSong (48000.0, 2, 120.0, 4, 120), 48000.0));
+
+    ToolProcess batch (root, { "generate", "first.wav", "second.wav", "--jobs", "2", "-o", "drums" });
+
+    // Each song's run makes its own temporary folder inside the batch's.
+    ASSERT_TRUE (waitFor ([&]
+                          { return processesNaming (root.getChildFile ("second.wav").getFullPathName()) > 0
+                                   && juce::File (folders.tempRoot()).findChildFiles (juce::File::findDirectories, true, "groovesmith-run-*").size() >= 3; }))
+        << batch.err() << batch.out();
+    batch.signal (SIGTERM);
+
+    const auto status = batch.wait();
+    ASSERT_TRUE (WIFSIGNALED (status)) << status << batch.err();
+    EXPECT_EQ (WTERMSIG (status), SIGTERM);
+
+    // The songs' runs end too, instead of playing on and writing their drums.
+    EXPECT_TRUE (waitFor ([&]
+                          { return processesNaming (root.getFullPathName()) == 0; }));
+    EXPECT_EQ (folders.tempRoot().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (root.getChildFile ("drums").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST (ToolProcess, BatchesRunSongsAtOnceWithTheSameResults)
