@@ -359,14 +359,15 @@ juce::AudioBuffer<float> DrumPreview::mix (const juce::AudioBuffer<float>& song,
     if (overlap <= 0 || drums.getNumChannels() == 0)
         return mixed;
 
-    const auto songPeak = mixed.getMagnitude (0, length);
-    const auto drumsPeak = drums.getMagnitude (0, overlap);
+    const auto songLevel = juce::jmax (mixed.getRMSLevel (0, offset, overlap), mixed.getRMSLevel (1, offset, overlap));
+    const auto drumsLevel = juce::jmax (drums.getRMSLevel (0, 0, overlap), drums.getRMSLevel (juce::jmin (1, drums.getNumChannels() - 1), 0, overlap));
 
-    if (drumsPeak <= 0.0f)
+    if (drumsLevel <= 0.0f)
         return mixed;
 
-    // As loud at their peak as the song is at its own: clearly heard, yet not over it.
-    const auto gain = (songPeak > 0.0f ? songPeak : 0.5f) / drumsPeak;
+    // Levelled by loudness over the stretch they share, not by peaks: drum hits are short,
+    // and drums as loud at their peaks as the song would sit far below it.
+    const auto gain = juce::Decibels::decibelsToGain (kDrumsBelowSongDecibels) * (songLevel > 0.0f ? songLevel : 0.1f) / drumsLevel;
 
     for (int c = 0; c < 2; ++c)
         mixed.addFrom (c, offset, drums, juce::jmin (c, drums.getNumChannels() - 1), 0, overlap, gain);

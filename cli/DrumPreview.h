@@ -17,6 +17,8 @@ struct DrumPreview
     static constexpr double kLongestSongSeconds = 30.0 * 60.0;
     /** The mix never peaks above this (-0.2 dBFS). */
     static constexpr float kCeiling = 0.977f;
+    /** How far below the song the drums are levelled (RMS against RMS where both play). */
+    static constexpr float kDrumsBelowSongDecibels = -6.0f;
 
     /** What is wrong with the soundfont file before FluidSynth sees it (missing, a folder,
         unreadable), in the user's terms; empty when it is a readable file. */
@@ -40,7 +42,8 @@ struct DrumPreview
     static Rendering render (const juce::MemoryBlock& midiFile, double sampleRate, const juce::File& soundfont, int maxSamples);
 
     /** The song (stereo) with the drums added from `offset` samples into it, as long as the
-        song. The drums are levelled so their peak matches the song's; when the sum would peak
+        song. The drums are levelled kDrumsBelowSongDecibels below the song, comparing the
+        louder channel's RMS of each over the stretch where both play; when the sum would peak
         above kCeiling, the whole mix is scaled down to it, so nothing clips. */
     static juce::AudioBuffer<float> mix (const juce::AudioBuffer<float>& song, const juce::AudioBuffer<float>& drums, int offset);
 

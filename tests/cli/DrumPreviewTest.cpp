@@ -107,6 +107,39 @@ void expectOnsetsAt (const std::vector<double>& found, const std::vector<double>
         EXPECT_NEAR (found[i], expected[i], tolerance) << "note " << i;
 }
 
+/** How a mix is made of a song and drums: `mixed` is close to a * song + b * (the drums from
+    `offset`), by least squares; `worst` is the largest difference left. A mono song counts on
+    both sides. */
+struct MixFit
+{
+    double a = 0.0, b = 0.0, worst = 0.0;
+};
+
+MixFit fitMix (const juce::AudioBuffer<float>& mixed, const juce::AudioBuffer<float>& song, const juce::AudioBuffer<float>& drums, int offset)
+{
+    const auto songAt = [&] (int channel, int i) { return (double) song.getSample (juce::jmin (channel, song.getNumChannels() - 1), i); };
+    const auto drumsAt = [&] (int channel, int i)
+    { return i >= offset && i - offset < drums.getNumSamples() ? (double) drums.getSample (channel, i - offset) : 0.0; };
+
+    double ss = 0, sd = 0, dd = 0, ms = 0, md = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < mixed.getNumSamples(); ++i)
+        {
+            const double x = songAt (c, i), d = drumsAt (c, i), m = mixed.getSample (c, i);
+            ss += x * x, sd += x * d, dd += d * d, ms += m * x, md += m * d;
+        }
+
+    MixFit fit;
+    fit.a = (ms * dd - md * sd) / (ss * dd - sd * sd);
+    fit.b = (md * ss - ms * sd) / (ss * dd - sd * sd);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < mixed.getNumSamples(); ++i)
+            fit.worst = juce::jmax (fit.worst, std::abs (mixed.getSample (c, i) - fit.a * songAt (c, i) - fit.b * drumsAt (c, i)));
+
+    return fit;
+}
+
 std::unique_ptr<juce::AudioFormatReader> wavReader (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -156,13 +189,13 @@ TEST (DrumPreview, MixKeepsTheSongAndPutsTheDrumsAtTheOffset)
         return song;
     };
 
-    // Clicks a hundred samples apart, peaking at 0.1 on the left.
+    // Clicks a hundred samples apart, of three sizes, louder on the left.
     juce::AudioBuffer<float> drums (2, 3000);
     drums.clear();
     for (int i = 0; i < drums.getNumSamples(); i += 100)
     {
         drums.setSample (0, i, 0.1f * (float) (1 + i % 300) / 300.0f);
-        drums.setSample (1, i, -0.05f);
+        drums.setSample (1, i, -0.02f);
     }
 
     struct Case
@@ -173,9 +206,9 @@ TEST (DrumPreview, MixKeepsTheSongAndPutsTheDrumsAtTheOffset)
     };
 
     const Case cases[] = {
-        { "drums from the start", 0.3f, 0 },
-        { "drums some way in", 0.3f, 5000 },
-        { "drums running past the song's end", 0.3f, 10500 },
+        { "drums from the start", 0.1f, 0 },
+        { "drums some way in", 0.1f, 5000 },
+        { "drums running past the song's end", 0.1f, 10500 },
         { "a loud song: the mix is turned down", 0.95f, 4000 },
     };
 
@@ -186,24 +219,28 @@ TEST (DrumPreview, MixKeepsTheSongAndPutsTheDrumsAtTheOffset)
         const auto mixed = DrumPreview::mix (song, drums, c.offset);
         ASSERT_EQ (mixed.getNumChannels(), 2);
         ASSERT_EQ (mixed.getNumSamples(), length);
-        EXPECT_LE (mixed.getMagnitude (0, length), DrumPreview::kCeiling);
 
-        // The song alone before the offset, the song plus the drums from it, levelled to peak where the song peaks...
-        const float songPeak = song.getMagnitude (0, length);
-        const float gain = songPeak / drums.getMagnitude (0, juce::jmin (drums.getNumSamples(), length - c.offset));
-        juce::AudioBuffer<float> sum (song);
-        for (int ch = 0; ch < 2; ++ch)
-            sum.addFrom (ch, c.offset, drums, ch, 0, juce::jmin (drums.getNumSamples(), length - c.offset), gain);
+        // The song and the drums from the offset, each at one gain throughout.
+        const auto [a, b, worst] = fitMix (mixed, song, drums, c.offset);
+        EXPECT_LT (worst, 1.0e-6);
 
-        // ...turned down as a whole only when it would pass the ceiling.
-        const float sumPeak = sum.getMagnitude (0, length);
+        // Before the offset that is the song alone, untouched unless the mix would clip.
+        for (int i = 0; i < c.offset; ++i)
+            ASSERT_NEAR (mixed.getSample (0, i), a * song.getSample (0, i), 1.0e-6);
+
         const bool loud = c.songPeak > 0.5f;
-        EXPECT_EQ (sumPeak > DrumPreview::kCeiling, loud);
-        const float scale = loud ? DrumPreview::kCeiling / sumPeak : 1.0f;
+        EXPECT_LE (mixed.getMagnitude (0, length), DrumPreview::kCeiling + 1.0e-6f);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_NEAR (mixed.getSample (ch, i), scale * sum.getSample (ch, i), 1.0e-6f) << "channel " << ch << " sample " << i;
+        if (loud)
+            EXPECT_NEAR (mixed.getMagnitude (0, length), DrumPreview::kCeiling, 1.0e-6f);
+        else
+            EXPECT_NEAR (a, 1.0, 1.0e-6);
+
+        // The drums 6 dB below the song, the louder channels' RMS where both play.
+        const int overlap = juce::jmin (drums.getNumSamples(), length - c.offset);
+        const auto songLevel = a * juce::jmax (song.getRMSLevel (0, c.offset, overlap), song.getRMSLevel (1, c.offset, overlap));
+        const auto drumsLevel = b * juce::jmax (drums.getRMSLevel (0, 0, overlap), drums.getRMSLevel (1, 0, overlap));
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (drumsLevel / songLevel), -6.0, 0.01);
     }
 }
 
@@ -264,12 +301,12 @@ TEST (DrumPreview, PreviewIsTheSongWithItsDrumsFromWhereTheMidiBegins)
     const auto root = folders.scratch();
     constexpr double rate = 22050.0;
 
-    // 1.3 s of silence, then eight bars of beat, quiet enough that the mix is not turned down.
+    // 1.3 s of silence, then eight bars of beat.
     const auto beat = synthesiseSong (rate, 1, 120.0, 4, 8);
     const int leadIn = (int) (1.3 * rate);
     juce::AudioBuffer<float> audio (1, leadIn + beat.getNumSamples());
     audio.clear();
-    audio.addFrom (0, leadIn, beat, 0, 0, beat.getNumSamples(), 0.3f);
+    audio.addFrom (0, leadIn, beat, 0, 0, beat.getNumSamples());
     const auto song = root.getChildFile ("song.wav");
     ASSERT_TRUE (writeWav (song, audio, rate));
 
@@ -297,32 +334,21 @@ TEST (DrumPreview, PreviewIsTheSongWithItsDrumsFromWhereTheMidiBegins)
     // The song as its file holds it, in 16 bits.
     wavReader (song)->read (&audio, 0, audio.getNumSamples(), 0, true, false);
 
-    // Take the song away and the drums are left, silent before the offset.
+    // It is the song and the MIDI file rendered, placed at the offset to the sample.
+    const auto midi = bytesOf (root.getChildFile ("song.mid"));
+    const auto rendering = DrumPreview::render (midi, rate, kSoundfont, audio.getNumSamples() - offset);
+    ASSERT_EQ (rendering.error, "");
+    const auto fit = fitMix (mixed, audio, rendering.audio, offset);
+    EXPECT_GT (fit.a, 0.5);
+    EXPECT_GT (fit.b, 0.0);
+    EXPECT_LT (fit.worst, 1.0e-5);
+
     juce::AudioBuffer<float> drums (2, mixed.getNumSamples());
     for (int c = 0; c < 2; ++c)
     {
         drums.copyFrom (c, 0, mixed, c, 0, mixed.getNumSamples());
-        drums.addFrom (c, 0, audio, 0, 0, audio.getNumSamples(), -1.0f);
+        drums.addFrom (c, 0, audio, 0, 0, audio.getNumSamples(), (float) -fit.a);
     }
-    EXPECT_LT (drums.getMagnitude (0, offset), 1.0e-6f);
-
-    // They are the MIDI file rendered, placed at the offset to the sample, at the song's peak.
-    const auto midi = bytesOf (root.getChildFile ("song.mid"));
-    const auto rendering = DrumPreview::render (midi, rate, kSoundfont, audio.getNumSamples() - offset);
-    ASSERT_EQ (rendering.error, "");
-    const auto placed = juce::jmin (rendering.audio.getNumSamples(), audio.getNumSamples() - offset);
-    const auto gain = audio.getMagnitude (0, audio.getNumSamples()) / rendering.audio.getMagnitude (0, placed);
-    float mismatch = 0.0f;
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = offset; i < audio.getNumSamples(); ++i)
-        {
-            const auto k = i - offset;
-            const auto expected = k < placed ? gain * rendering.audio.getSample (c, k) : 0.0f;
-            mismatch = juce::jmax (mismatch, std::abs (drums.getSample (c, i) - expected));
-        }
-
-    EXPECT_LT (mismatch, 1.0e-5f);
 
     // And the first drum sounds at the start plus the first note's time (a kick's sound takes
     // up to 2 ms to rise).
