@@ -8,9 +8,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace korvane::cli
 {
@@ -266,12 +268,16 @@ DrumPreview::Rendering DrumPreview::render (const juce::MemoryBlock& midiFile, d
     }
 
     file.convertTimestampTicksToSeconds();
-    juce::MidiMessageSequence events;
+    std::vector<juce::MidiMessage> events;
 
     for (int track = 0; track < file.getNumTracks(); ++track)
-        events.addSequence (*file.getTrack (track), 0.0);
+        for (const auto* event : *file.getTrack (track))
+            events.push_back (event->message);
 
-    events.sort();
+    // A note that ends as the same note starts again ends first, or it would cut the new one short.
+    std::stable_sort (events.begin(), events.end(), [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
+                      { return a.getTimeStamp() != b.getTimeStamp() ? a.getTimeStamp() < b.getTimeStamp()
+                                                                    : a.isNoteOff() && ! b.isNoteOff(); });
 
     // Above FluidSynth's highest rate the drums are rendered at a whole fraction of the rate
     // and stretched back up, so each rendered sample lands on an output sample.
@@ -289,7 +295,7 @@ DrumPreview::Rendering DrumPreview::render (const juce::MemoryBlock& midiFile, d
     // in whole blocks: none below 65.5 kHz, one block from there. That much is dropped from
     // the front, so notes sound at their times at every rate.
     const int lead = kSynthBlock * (int) (synthRate * std::exp2 (-10.0) / kSynthBlock);
-    const auto lastEvent = events.getNumEvents() > 0 ? events.getEndTime() : 0.0;
+    const auto lastEvent = events.empty() ? 0.0 : events.back().getTimeStamp();
     const auto length = lead + (int) juce::jmin ((juce::int64) maxSamples / factor + 1,
                                                  (juce::int64) std::ceil ((lastEvent + kLongestTailSeconds) * synthRate) + kSynthBlock);
     juce::AudioBuffer<float> rendered (2, length);
@@ -306,16 +312,16 @@ DrumPreview::Rendering DrumPreview::render (const juce::MemoryBlock& midiFile, d
         written = juce::jmax (written, end);
     };
 
-    for (const auto* event : events)
+    for (const auto& event : events)
     {
-        const auto sample = std::llround (event->message.getTimeStamp() * synthRate);
+        const auto sample = std::llround (event.getTimeStamp() * synthRate);
         const auto step = juce::jmin ((juce::int64) length, std::llround ((double) sample / kSynthBlock) * kSynthBlock);
 
         if (step >= length)
             break;
 
         renderTo ((int) step);
-        synth.send (event->message);
+        synth.send (event);
     }
 
     // Whole blocks from here on, so the last notes ring out and then it stops.
