@@ -98,7 +98,7 @@ namespace
 
         generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
         text ("--jobs", raw.jobs, "With several songs, how many to generate at once, 1 to 64 (default: one for each core)")->type_name ("N");
-        generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png and --json, so songs of the same name do not collide");
+        generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png, --json and --preview, so songs of the same name do not collide");
         text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
         text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
         text ("--preview", raw.preview, "Also write the song with the drums mixed under it as a WAV file, to hear the result at once (a folder for several songs)")->type_name ("FILE");
