@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "TempoEstimator.h"
+#include "DrumPreview.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,7 +31,7 @@ namespace
     struct RawArguments
     {
         std::vector<std::string> songs;
-        std::optional<std::string> output, bpm, meter, feel, png, json, jobs;
+        std::optional<std::string> output, bpm, meter, feel, png, json, preview, soundfont, jobs;
         std::array<std::optional<std::string>, 6> knobs;
         bool stable = false;
         bool keepFolders = false;
@@ -53,9 +54,15 @@ namespace
         "Without -o each MIDI file is written beside its song (song.wav -> song.mid).\n"
         "With -o - the MIDI file goes to standard output and the report to standard error.\n"
         "A device or a pipe named as an output is written into; nothing replaces it.\n"
-        "With several songs, OUT, --png and --json name folders that receive one file per\n"
-        "song, named after it. In the JSON file bars count from 0 and a segment's end bar\n"
-        "is the first bar after it.\n"
+        "With several songs, OUT, --png, --json and --preview name folders that receive one\n"
+        "file per song, named after it. In the JSON file bars count from 0 and a segment's\n"
+        "end bar is the first bar after it.\n"
+        "\n"
+        "--preview plays the drums through a General MIDI soundfont with FluidSynth (the\n"
+        "system's libfluidsynth3; by default the soundfont of fluid-soundfont-gm) and mixes\n"
+        "them under the song from where the MIDI file begins: a 24-bit stereo WAV file at\n"
+        "the song's rate and as long as the song, the drums 6 dB below the song's level,\n"
+        "the whole turned down only if it would clip.\n"
         "\n"
         "Like the plug-in, the tool notes every step in the plug-in's diagnostics log:\n"
         "Korvane/Groovesmith/korvane-groovesmith-vst.log in $XDG_CONFIG_HOME (~/.config).\n"
@@ -92,9 +99,11 @@ namespace
 
         generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
         text ("--jobs", raw.jobs, "With several songs, how many to generate at once, 1 to 64 (default: one for each core)")->type_name ("N");
-        generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png and --json, so songs of the same name do not collide");
+        generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png, --json and --preview, so songs of the same name do not collide");
         text ("--png", raw.png, "Also draw the result as a PNG picture (a folder for several songs)")->type_name ("FILE");
         text ("--json", raw.json, "Also write the result as JSON for scripts (a folder for several songs)")->type_name ("FILE");
+        text ("--preview", raw.preview, "Also write the song with the drums mixed under it as a WAV file, to hear the result at once (a folder for several songs)")->type_name ("FILE");
+        text ("--soundfont", raw.soundfont, std::string ("The General MIDI soundfont (.sf2) --preview plays the drums with (default: ") + DrumPreview::kDefaultSoundfont + ")")->type_name ("FILE");
         generate->footer (kGenerateFooter);
 
         auto* demo = app->add_subcommand ("demo-song", "Write the built-in demo song: two minutes at 128 BPM in 4/4 with intro, verse, build, drop, break, second drop and outro.");
@@ -233,7 +242,8 @@ namespace
 
         for (auto [name, text, target] : { std::tuple { "-o", &raw.output, &options.output },
                                            std::tuple { "--png", &raw.png, &options.png },
-                                           std::tuple { "--json", &raw.json, &options.json } })
+                                           std::tuple { "--json", &raw.json, &options.json },
+                                           std::tuple { "--preview", &raw.preview, &options.preview } })
         {
             if (! text->has_value())
                 continue;
@@ -245,6 +255,24 @@ namespace
                 target->standardOutput = true;
             else
                 *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
+        }
+
+        if (raw.soundfont.has_value())
+        {
+            if (raw.soundfont->empty())
+                return "--soundfont: expected a file name";
+
+            if (! raw.preview.has_value())
+                return "--soundfont: the soundfont plays the drums of --preview; give --preview FILE too";
+        }
+
+        // Checked here, once, rather than found missing song after song.
+        if (raw.preview.has_value())
+        {
+            options.soundfont = raw.soundfont.has_value() ? workingFolder.getChildFile (*raw.soundfont) : juce::File (DrumPreview::kDefaultSoundfont);
+
+            if (auto problem = DrumPreview::soundfontFileProblem (options.soundfont); problem.isNotEmpty())
+                return problem;
         }
 
         return {};

@@ -27,6 +27,9 @@ struct GenerateOptions
     PlaySettings play;
     OutputPath png;
     OutputPath json;
+    /** The song with its drums mixed under it, as a WAV file; rendered through `soundfont`. */
+    OutputPath preview;
+    juce::File soundfont;
     /** With several songs, each output folder keeps the songs' own folders, as paths from
         `workingFolder`, so songs of the same name in different folders do not collide. */
     bool keepFolders = false;

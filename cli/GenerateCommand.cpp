@@ -1,6 +1,7 @@
 #include "GenerateCommand.h"
 
 #include "ArrangementPicture.h"
+#include "DrumPreview.h"
 #include "InterruptCleanup.h"
 #include "OutputFile.h"
 #include "ResultReport.h"
@@ -166,6 +167,9 @@ namespace
             if (target.json != juce::File())
                 arguments.addArray ({ "--json", target.json.getFullPathName() });
 
+            if (target.preview != juce::File())
+                arguments.addArray ({ "--preview", target.preview.getFullPathName(), "--soundfont", options.soundfont.getFullPathName() });
+
             arguments.addArray (options.playArguments);
             arguments.addArray ({ "--", target.song.getFullPathName() });
 
@@ -233,7 +237,8 @@ juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::
 
     for (const auto& [name, option] : { std::pair<const char*, const OutputPath&> { "-o", options.output },
                                         { "--png", options.png },
-                                        { "--json", options.json } })
+                                        { "--json", options.json },
+                                        { "--preview", options.preview } })
         if (several && option.given() && option.file.existsAsFile())
             return juce::String (name) + ": with several songs this names a folder, but " + option.file.getFullPathName() + " is a file";
 
@@ -252,8 +257,9 @@ juce::String GenerateCommand::planTargets (const GenerateOptions& options, std::
         target.midiToStandardOutput = options.output.standardOutput;
         target.png = targetFor (options.png, options, song, ".png", {});
         target.json = targetFor (options.json, options, song, ".json", {});
+        target.preview = targetFor (options.preview, options, song, ".wav", {});
 
-        for (const auto& file : { target.midi, target.png, target.json })
+        for (const auto& file : { target.midi, target.png, target.json, target.preview })
         {
             if (file == juce::File())
                 continue;
@@ -294,6 +300,16 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
         return kExitUsage;
     }
 
+    // A soundfont FluidSynth will not load would fail every song alike.
+    if (options.preview.given())
+    {
+        if (auto problem = DrumPreview::checkSoundfont (options.soundfont); problem.isNotEmpty())
+        {
+            err << "groovesmith: " << problem << "\n";
+            return kExitUsage;
+        }
+    }
+
     const PrivateRunFolder runFolder;
 
     if (runFolder.problem.isNotEmpty())
@@ -329,7 +345,7 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
         };
 
         SongPlayer player;
-        SongResult result { target.song, target.midi, settings, player.play (target.song, settings), {}, {} };
+        SongResult result { target.song, target.midi, settings, player.play (target.song, settings), {}, {}, {} };
 
         if (! result.played.generated)
         {
@@ -374,6 +390,22 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
 
             if (auto problem = writeResult (target.png, ArrangementPicture::pngBytes (picture)); problem.isEmpty())
                 result.pictureFile = target.png;
+            else
+                problems.add (problem);
+        }
+
+        if (target.preview != juce::File())
+        {
+            juce::MemoryBlock wav;
+            auto problem = DrumPreview::make (target.song, result.played, midi, options.soundfont, wav);
+
+            if (problem.isEmpty())
+                problem = writeResult (target.preview, wav);
+            else
+                problem = "no preview: " + problem;
+
+            if (problem.isEmpty())
+                result.previewFile = target.preview;
             else
                 problems.add (problem);
         }

@@ -16,10 +16,11 @@ struct SongTargets
     bool midiToStandardOutput = false;
     juce::File png;
     juce::File json;
+    juce::File preview;
 };
 
 /** `groovesmith generate`: plays every song through the processor in turn and writes the
-    MIDI file, and the picture and JSON when asked, for each. */
+    MIDI file, and the picture, JSON and preview when asked, for each. */
 struct GenerateCommand
 {
     /** Where each song's files go. Returns what is wrong when the outputs cannot work: a

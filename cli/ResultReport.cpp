@@ -139,6 +139,9 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     if (result.jsonFile != juce::File())
         addLine (text, "json", displayPath (result.jsonFile, workingFolder));
 
+    if (result.previewFile != juce::File())
+        addLine (text, "preview", displayPath (result.previewFile, workingFolder));
+
     return text;
 }
 
@@ -179,6 +182,9 @@ juce::var ResultReport::json (const SongResult& result)
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty ("song", result.song.getFullPathName());
     root->setProperty ("midi", result.midiFile == juce::File() ? juce::String ("-") : result.midiFile.getFullPathName());
+    if (result.previewFile != juce::File())
+        root->setProperty ("preview", result.previewFile.getFullPathName());
+
     root->setProperty ("tempo", arrangement.bpm);
     root->setProperty ("tempoGiven", result.settings.hasBpm);
     root->setProperty ("tempoEstimated", result.settings.autoBpm);

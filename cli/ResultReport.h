@@ -15,9 +15,10 @@ struct SongResult
     juce::File midiFile;
     PlaySettings settings;
     PlayedSong played;
-    /** The picture and the JSON file, when they were asked for and written. */
+    /** The picture, the JSON file and the preview, when they were asked for and written. */
     juce::File pictureFile;
     juce::File jsonFile;
+    juce::File previewFile;
 };
 
 /** What the tool tells about a generated song: the lines it prints and the JSON it writes. */

@@ -133,6 +133,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     }
 
     played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
+    played.sampleRate = reader->sampleRate;
     auto playable = reader->lengthInSamples;
 
     // The FLAC and Ogg Vorbis readers fill what they cannot decode with silence, so such a
@@ -160,6 +161,8 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
             played.songSeconds = (double) playable / reader->sampleRate;
         }
     }
+
+    played.songSamples = playable;
 
     if (auto problem = prepare ((int) reader->numChannels, reader->sampleRate); problem.isNotEmpty())
     {
@@ -332,7 +335,8 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
         {
             played.cutOff = true;
             played.claimedSeconds = played.songSeconds;
-            played.songSeconds = (double) (position + n) / reader.sampleRate;
+            played.songSamples = position + n;
+            played.songSeconds = (double) played.songSamples / reader.sampleRate;
             return played.songSeconds > 0.0 ? juce::String() : "the file is cut off before its first sample";
         }
     }

@@ -30,6 +30,9 @@ struct PlayedSong
     juce::String error;
 
     double songSeconds = 0.0;
+    /** The file's rate, and its samples that were there to play (`songSeconds` of them). */
+    double sampleRate = 0.0;
+    juce::int64 songSamples = 0;
     double capturedSeconds = 0.0;
     /** Where in the file the capture began, and so the MIDI file's first tick: the first
         block the plug-in heard as audible (after any lead-in the player skipped). */

@@ -22,7 +22,8 @@ echo
 "$tool" demo-song "$out/demo-song.wav"
 echo
 "$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" \
-    --png "$out/demo-song.png" --json "$out/demo-song.json"
+    --png "$out/demo-song.png" --json "$out/demo-song.json" --preview "$out/demo-song-preview.wav"
 echo
 echo "MIDI file: $out/demo-song.mid"
 echo "Picture:   $out/demo-song.png"
+echo "Preview:   $out/demo-song-preview.wav (the song with the drums under it)"

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 #include "cli/Controls.h"
+#include "cli/DrumPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,17 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
               EXPECT_EQ (o.output.file, kFolder.getChildFile ("drums"));
               EXPECT_EQ (o.songs.size(), 2u);
           } },
+        { { "generate", "a.wav", "--preview", "mix.wav" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_EQ (o.preview.file, kFolder.getChildFile ("mix.wav"));
+              EXPECT_EQ (o.soundfont, juce::File (DrumPreview::kDefaultSoundfont));
+          } },
+        { { "generate", "a.wav", "b.wav", "--preview", "mixes/", "--soundfont", DrumPreview::kDefaultSoundfont }, [] (const GenerateOptions& o)
+          {
+              EXPECT_EQ (o.preview.file, kFolder.getChildFile ("mixes"));
+              EXPECT_TRUE (o.preview.folder);
+              EXPECT_EQ (o.soundfont, juce::File (DrumPreview::kDefaultSoundfont));
+          } },
         // a song whose name starts with a dash, after the end of the options
         { { "generate", "--", "-odd.wav" }, [] (const GenerateOptions& o)
           { EXPECT_EQ (o.songs.at (0), kFolder.getChildFile ("-odd.wav")); } },
@@ -193,6 +205,11 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--jobs", "two" }, "--jobs: expected a number" },
         { { "generate", "a.wav", "-o", "" }, "-o: expected a file or folder name" },
         { { "generate", "a.wav", "--json=" }, "--json" },
+        { { "generate", "a.wav", "--preview", "" }, "--preview: expected a file or folder name" },
+        { { "generate", "a.wav", "--preview", "p.wav", "--soundfont", "none.sf2" }, "no soundfont at /work/songs/none.sf2: install fluid-soundfont-gm or give --soundfont FILE" },
+        { { "generate", "a.wav", "--preview", "p.wav", "--soundfont", "/tmp" }, "no soundfont at /tmp, only a folder" },
+        { { "generate", "a.wav", "--preview", "p.wav", "--soundfont", "" }, "--soundfont: expected a file name" },
+        { { "generate", "a.wav", "--soundfont", DrumPreview::kDefaultSoundfont }, "--soundfont: the soundfont plays the drums of --preview; give --preview FILE too" },
         { { "demo-song" }, "name the FILE to write the demo song to" },
         { { "demo-song", "a.wav", "b.wav" }, "demo-song writes one file, so \"b.wav\" is one too many" },
     };
@@ -213,7 +230,7 @@ TEST (CommandLine, HelpDocumentsEveryOptionAndFeel)
         const auto parsed = parse (arguments);
         ASSERT_EQ (parsed.command, Command::help) << describe (arguments);
 
-        for (const auto* option : { "-o,--output", "--bpm", "--meter", "--feel", "--space", "--rise", "--impact", "--movement", "--tightness", "--fills", "--stable", "--png", "--json", "SONG" })
+        for (const auto* option : { "-o,--output", "--bpm", "--meter", "--feel", "--space", "--rise", "--impact", "--movement", "--tightness", "--fills", "--stable", "--png", "--json", "--preview", "--soundfont", DrumPreview::kDefaultSoundfont, "SONG" })
             EXPECT_TRUE (parsed.text.contains (option)) << describe (arguments) << " lacks " << option;
 
         for (const auto& feel : feelChoices())

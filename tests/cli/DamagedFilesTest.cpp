@@ -138,10 +138,16 @@ TEST (DamagedFiles, OnlyTheAudioThatIsThereIsPlayedAndTheCutIsReported)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.song);
-        const auto run = runTool ({ "generate", c.song, "--bpm", "120", "--json", "out.json" }, root);
+        const auto run = runTool ({ "generate", c.song, "--bpm", "120", "--json", "out.json", "--preview", "out.wav" }, root);
         ASSERT_EQ (run.exitCode, kExitOk) << run.err;
         const auto json = juce::JSON::parse (root.getChildFile ("out.json"));
         const auto seconds = c.seconds > 0.0 ? c.seconds : (double) json["audioSeconds"];
+
+        // The preview, too, is as long as the audio that is there.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> preview (wav.createReaderFor (root.getChildFile ("out.wav").createInputStream().release(), true));
+        ASSERT_NE (preview, nullptr);
+        EXPECT_EQ (preview->lengthInSamples, std::llround ((double) json["audioSeconds"] * kRate));
         const auto bars = c.bars > 0 ? c.bars : (int) std::ceil (seconds / 2.0 - 0.01);
 
         EXPECT_TRUE (run.out.contains ("damaged      the file is cut off: it holds " + juce::String (seconds, 1) + " s of the ")) << run.out;

@@ -201,7 +201,7 @@ TEST (ToolProcess, BatchesRunSongsAtOnceWithTheSameResults)
     {
         juce::StringArray arguments { "generate" };
         arguments.addArray (songs);
-        arguments.addArray ({ "--jobs", jobs, "-o", folder, "--json", juce::String (folder) + "-json", "--bpm", "120", "--fills=-4", "--feel", "TRAP BOUNCE" });
+        arguments.addArray ({ "--jobs", jobs, "-o", folder, "--json", juce::String (folder) + "-json", "--preview", juce::String (folder) + "-preview", "--bpm", "120", "--fills=-4", "--feel", "TRAP BOUNCE" });
         ToolProcess tool (root, arguments);
         const auto status = tool.wait();
         EXPECT_TRUE (WIFEXITED (status));
@@ -228,8 +228,10 @@ TEST (ToolProcess, BatchesRunSongsAtOnceWithTheSameResults)
         const auto stem = song.upToLastOccurrenceOf (".", false, false);
         EXPECT_GT (root.getChildFile ("one/" + stem + ".mid").getSize(), 0) << song;
         EXPECT_TRUE (bytesOf (root.getChildFile ("one/" + stem + ".mid")) == bytesOf (root.getChildFile ("three/" + stem + ".mid"))) << song;
-        EXPECT_EQ (root.getChildFile ("one-json/" + stem + ".json").loadFileAsString().replace ("/one/", "/three/"),
+        EXPECT_EQ (root.getChildFile ("one-json/" + stem + ".json").loadFileAsString().replace ("/one/", "/three/").replace ("/one-preview/", "/three-preview/"),
                    root.getChildFile ("three-json/" + stem + ".json").loadFileAsString())
             << song;
+        EXPECT_GT (root.getChildFile ("one-preview/" + stem + ".wav").getSize(), 0) << song;
+        EXPECT_TRUE (bytesOf (root.getChildFile ("one-preview/" + stem + ".wav")) == bytesOf (root.getChildFile ("three-preview/" + stem + ".wav"))) << song;
     }
 }

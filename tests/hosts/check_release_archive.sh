@@ -57,6 +57,10 @@ done
     >"$work/needed.log" || { cat "$work/needed.log"; fail "a binary in the archive needs a library a desktop may lack"; }
 "$here/check_lv2_bundle.sh" "$top" || fail "the LV2 bundle in the archive"
 env -u LD_LIBRARY_PATH "$top/cli/groovesmith" --help >/dev/null || fail "the command line in the archive does not run"
+# --preview loads the system's FluidSynth when it is asked for, from the archive as well.
+{ env -u LD_LIBRARY_PATH "$top/cli/groovesmith" demo-song "$work/demo.wav" &&
+    env -u LD_LIBRARY_PATH "$top/cli/groovesmith" generate "$work/demo.wav" --preview "$work/demo-preview.wav"; } >"$work/preview.log" 2>&1 &&
+    [ -s "$work/demo-preview.wav" ] || { cat "$work/preview.log"; fail "the command line in the archive makes no preview"; }
 GROOVESMITH_VST3_BUNDLE="$top/Groovesmith.vst3" "$processor_tests" --gtest_filter='Vst3Host.*' >"$work/vst3.log" 2>&1 ||
     { cat "$work/vst3.log"; fail "the VST3 bundle in the archive does not load and pass audio through"; }
 grep -q "PASSED.*3 tests" "$work/vst3.log" || fail "the VST3 host cases did not all run on the archive's bundle"
