@@ -286,36 +286,35 @@ TEST (AnalysisOfBadInput, TruncatedFileIsAnalysedForWhatItHolds)
 
 TEST (AnalysisOfBadInput, ChunkClaimingMoreThanTheFileHoldsIsNeverParsed)
 {
-    // JUCE's reader would allocate the claimed megabyte and list some 40000 declared loops;
-    // the samples before the chunk are read as usual.
-    fixtures::TempFolder folder;
-    const auto file = folder.file ("loops.wav");
-    writeWavWithOverlongSamplerChunk (file);
+    // JUCE's readers would allocate what the chunk claims and read what it declares (some
+    // 40000 loops, a unity note); the samples before the chunk are read as usual.
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> write;
+        const char* keyFromTheChunk;
+    };
 
-    const auto opened = CaptureFileReader::open (file);
-    ASSERT_NE (opened.reader, nullptr);
-    EXPECT_EQ (opened.lengthInSamples, 20 * 8000);
-    EXPECT_FALSE (opened.reader->metadataValues.containsKey ("NumSampleLoops"));
-    EXPECT_LT (opened.reader->metadataValues.size(), 100);
+    const Case cases[] = {
+        { "loops.wav", writeWavWithOverlongSamplerChunk, "NumSampleLoops" },
+        { "inst.aif", writeAiffWithOverlongInstrumentChunk, "MidiUnityNote" },
+    };
 
-    const auto result = DrumAnalysisEngine().analyzeWavFile (file, {}, {});
-    EXPECT_TRUE (result.summary.startsWith (kComplete)) << result.summary;
-    EXPECT_DOUBLE_EQ (result.durationSeconds, 20.0);
-}
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fixtures::TempFolder folder;
+        const auto file = folder.file (c.name);
+        c.write (file);
 
-TEST (AnalysisOfBadInput, AiffChunkClaimingGigabytesIsNeverParsed)
-{
-    // JUCE's reader would allocate the claimed four gigabytes and read the unity note from it.
-    fixtures::TempFolder folder;
-    const auto file = folder.file ("inst.aif");
-    writeAiffWithOverlongInstrumentChunk (file);
+        const auto opened = CaptureFileReader::open (file);
+        ASSERT_NE (opened.reader, nullptr);
+        EXPECT_EQ (opened.lengthInSamples, 20 * 8000);
+        EXPECT_FALSE (opened.reader->metadataValues.containsKey (c.keyFromTheChunk));
+        EXPECT_LT (opened.reader->metadataValues.size(), 100);
 
-    const auto opened = CaptureFileReader::open (file);
-    ASSERT_NE (opened.reader, nullptr);
-    EXPECT_EQ (opened.lengthInSamples, 20 * 8000);
-    EXPECT_FALSE (opened.reader->metadataValues.containsKey ("MidiUnityNote"));
-
-    const auto result = DrumAnalysisEngine().analyzeWavFile (file, {}, {});
-    EXPECT_TRUE (result.summary.startsWith (kComplete)) << result.summary;
-    EXPECT_DOUBLE_EQ (result.durationSeconds, 20.0);
+        const auto result = DrumAnalysisEngine().analyzeWavFile (file, {}, {});
+        EXPECT_TRUE (result.summary.startsWith (kComplete)) << result.summary;
+        EXPECT_DOUBLE_EQ (result.durationSeconds, 20.0);
+    }
 }
