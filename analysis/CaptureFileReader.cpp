@@ -25,7 +25,8 @@ namespace
     constexpr ChunkLayout kAiffLayout { { "FORM", "FORM" }, "SSND", true };
 
     /** The bytes of a WAV or AIFF file the reader may see: all of them, or those before the
-        first chunk that claims more bytes than the file has left, other than the samples
+        first chunk that claims more bytes than the file has left (or more entries than its
+        bytes hold), other than the samples
         (which a truncated capture cuts short). JUCE's readers allocate whatever a metadata
         chunk claims (and the WAV reader lists every loop or cue point it declares), so a
         200-byte file could ask for gigabytes. */
@@ -47,6 +48,21 @@ namespace
 
             if (length > end - in.getPosition())
                 return std::memcmp (id, layout.samplesChunk, 4) == 0 ? end : chunkStart;
+
+            // AIFF's marker and comment chunks start with a count, and JUCE's reader reads
+            // that many entries whatever the chunk's length (on into the next chunks), each
+            // one into its metadata: 65,535 markers from an 18-byte chunk take seconds.
+            if (layout.bigEndian && (std::memcmp (id, "MARK", 4) == 0 || std::memcmp (id, "COMT", 4) == 0))
+            {
+                const auto dataStart = in.getPosition();
+                constexpr juce::int64 smallestEntry = 8;
+                const auto count = length >= 2 ? (juce::int64) (juce::uint16) in.readShortBigEndian() : 0;
+
+                if (count * smallestEntry > length - 2)
+                    return chunkStart;
+
+                in.setPosition (dataStart);
+            }
 
             in.setPosition (in.getPosition() + length + (length & 1));
         }

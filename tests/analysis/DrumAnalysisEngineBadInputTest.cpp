@@ -83,19 +83,18 @@ void writeWavWithOverlongSamplerChunk (const juce::File& file)
     writeBytes (file, bytes.getData(), bytes.getSize());
 }
 
-/** A good AIFF followed by an instrument chunk (counted in the FORM size) that claims four
-    gigabytes while it holds 20 bytes. */
-void writeAiffWithOverlongInstrumentChunk (const juce::File& file)
+/** A good AIFF followed by a chunk (counted in the FORM size) whose length field says
+    `claimedLength` while it holds `payload`. */
+void writeAiffWithChunk (const juce::File& file, const char* id, juce::uint32 claimedLength, const std::vector<juce::uint8>& payload)
 {
     const auto tone = twentySeconds();
     fixtures::writeAudio (file, 8000.0, 1, (juce::int64) tone.size(), [&] (int, juce::int64 i)
                           { return tone[(size_t) i] / 32768.0f; });
     juce::MemoryOutputStream out;
     out.writeFromInputStream (*file.createInputStream(), -1);
-    out.write ("INST", 4);
-    out.writeIntBigEndian ((int) 0xfffffff5);
-    for (int i = 0; i < 20; ++i)
-        out.writeByte ((char) 60);
+    out.write (id, 4);
+    out.writeIntBigEndian ((int) claimedLength);
+    out.write (payload.data(), payload.size());
 
     auto bytes = out.getMemoryBlock();
     const auto formSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) bytes.getSize() - 8);
@@ -284,10 +283,11 @@ TEST (AnalysisOfBadInput, TruncatedFileIsAnalysedForWhatItHolds)
         EXPECT_TRUE (bar.hasAudio) << "no bar is made of padding";
 }
 
-TEST (AnalysisOfBadInput, ChunkClaimingMoreThanTheFileHoldsIsNeverParsed)
+TEST (AnalysisOfBadInput, ChunksClaimingMoreThanTheyHoldAreNeverParsed)
 {
     // JUCE's readers would allocate what the chunk claims and read what it declares (some
-    // 40000 loops, a unity note); the samples before the chunk are read as usual.
+    // 40000 loops, a unity note, 65535 markers from the bytes after an 18-byte chunk); the
+    // samples before the chunk are read as usual.
     struct Case
     {
         const char* name;
@@ -297,7 +297,16 @@ TEST (AnalysisOfBadInput, ChunkClaimingMoreThanTheFileHoldsIsNeverParsed)
 
     const Case cases[] = {
         { "loops.wav", writeWavWithOverlongSamplerChunk, "NumSampleLoops" },
-        { "inst.aif", writeAiffWithOverlongInstrumentChunk, "MidiUnityNote" },
+        { "inst.aif", [] (const juce::File& f)
+          { writeAiffWithChunk (f, "INST", 0xfffffff5u, std::vector<juce::uint8> (20, 60)); },
+          "MidiUnityNote" },
+        { "markers.aif", [] (const juce::File& f)
+          {
+              std::vector<juce::uint8> markers (18, 0);
+              markers[0] = markers[1] = 0xff; // 65535 markers in 18 bytes
+              writeAiffWithChunk (f, "MARK", (juce::uint32) markers.size(), markers);
+          },
+          "NumCuePoints" },
     };
 
     for (const auto& c : cases)
