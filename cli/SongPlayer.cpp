@@ -167,6 +167,9 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
+    // The player knows how much it will play, so the capture needs room for that much alone.
+    processor.setKnownSongLength (playable);
+
     transport.hasBpm = settings.hasBpm;
     transport.bpm = settings.bpm;
     transport.hasMeter = settings.hasMeter;
@@ -247,7 +250,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
     juce::int64 position = 0;
 
     // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
-    for (; position < length && isCapturing (processor.getStatusSnapshot().state); position += kBlockSize)
+    for (; position < length && isCapturing (processor.getJobState()); position += kBlockSize)
     {
         int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
 
@@ -277,13 +280,13 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
         if (n > 0)
         {
-            const bool armed = processor.getStatusSnapshot().state == JobState::Armed;
+            const bool armed = processor.getJobState() == JobState::Armed;
             juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
             processor.processBlock (samples, midi);
             midi.clear();
 
             // The plug-in keeps the whole block that it first heard as audible.
-            if (armed && processor.getStatusSnapshot().state != JobState::Armed)
+            if (armed && processor.getJobState() != JobState::Armed)
                 played.startSeconds = (double) position / reader.sampleRate;
         }
 
@@ -302,7 +305,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
 juce::String SongPlayer::stopTransport (PlayedSong& played)
 {
-    if (! isCapturing (processor.getStatusSnapshot().state))
+    if (! isCapturing (processor.getJobState()))
         return {};
 
     // The stop is reported in an empty block, as hosts may send one: it ends the capture
@@ -334,7 +337,7 @@ juce::String SongPlayer::waitForJob()
     auto* messages = juce::MessageManager::getInstance();
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + kJobTimeoutSeconds * 1000.0;
 
-    while (! isFinished (processor.getStatusSnapshot().state))
+    while (! isFinished (processor.getJobState()))
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return "the generation did not finish within " + juce::String (kJobTimeoutSeconds) + " seconds";

@@ -154,9 +154,17 @@ public:
 
     void setStatus (JobState state, const juce::String& text);
     StatusSnapshot getStatusSnapshot() const;
+    /** The state getStatusSnapshot() reports, without building the rest of the snapshot: for
+        a caller that asks after every block. */
+    JobState getJobState() const noexcept;
 
     void resetTransientCaptureSession (bool deleteCaptureWav);
     void beginCapture (const juce::String& style, const DspControls& newControls);
+    /** For a player that knows how many samples it will play, as the command line does: the
+        captures armed from now on hold that song rather than the full five minutes (never
+        more), and their memory is asked for in huge pages. Zero, as in a host, keeps the
+        five-minute buffer in ordinary pages. Call it on the message thread, before arming. */
+    void setKnownSongLength (int64_t samples);
     void requestCaptureStop();
     void finishCapture();
     void checkCaptureStall();
@@ -226,6 +234,7 @@ private:
     std::atomic<int32_t> captureStopLatch { 0 };
     std::atomic<int64_t> capturedSamples { 0 };
     int64_t captureCapacitySamples = 0;
+    int64_t knownSongSamples = 0;
     std::atomic<int64_t> silentSamples { 0 };
     std::atomic<int64_t> lastCaptureBlockMs { 0 };
     std::atomic<bool> hostHasPlayed { false };

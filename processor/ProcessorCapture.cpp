@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace
 {
 using JobState = KorvaneBeatloomAudioProcessor::JobState;
@@ -52,6 +55,29 @@ float peakMagnitude (const SourceChannels& source, int numSamples) noexcept
 bool isCapturing (JobState state) noexcept
 {
     return state == JobState::Armed || state == JobState::Listening;
+}
+
+/** Asks the kernel to back the untouched pages of a large block with huge pages, so zeroing
+    it takes one page fault for every 2 MB instead of one for every 4 KB; on a virtual machine
+    those faults cost more than the zeroing. Only advice: the kernel may ignore it. */
+void adviseHugePages (float* start, size_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kWorthIt = (size_t) 4 << 20; // two huge pages
+    const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
+
+    if (bytes < kWorthIt || page == 0 || (page & (page - 1)) != 0)
+        return;
+
+    // madvise takes whole pages: the partial pages at either end keep ordinary ones.
+    const auto first = ((uintptr_t) start + page - 1) & ~(page - 1);
+    const auto end = ((uintptr_t) start + bytes) & ~(page - 1);
+
+    if (end > first)
+        ::madvise ((void*) first, end - first, MADV_HUGEPAGE);
+#else
+    juce::ignoreUnused (start, bytes);
+#endif
 }
 } // namespace
 
@@ -370,7 +396,12 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
         controls = newControls;
         arrangementIntelligence = {};
         captureChannels = kCaptureChannels;
-        const double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
+        double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
+
+        // One sample more than the song, so a song shorter than the limit never fills the
+        // buffer: its capture ends exactly where it would in the five-minute one.
+        if (knownSongSamples > 0)
+            capacity = std::min (capacity, (double) knownSongSamples + 1.0);
 
         // Zeroing every page here also keeps first-touch page faults off the audio thread.
         try
@@ -382,6 +413,11 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
 
             captureCapacitySamples = (int64_t) capacity;
             captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples);
+
+            // Advised before the zeroing below touches the pages.
+            if (knownSongSamples > 0)
+                for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
+                    adviseHugePages (captureBuffer.getWritePointer (c), (size_t) captureBuffer.getNumSamples() * sizeof (float));
         }
         catch (const std::bad_alloc&)
         {
@@ -404,6 +440,12 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
 
     setStatus (JobState::Armed, {});
     captureHandOver.start();
+}
+
+void KorvaneBeatloomAudioProcessor::setKnownSongLength (int64_t samples)
+{
+    const juce::ScopedLock lock (stateLock);
+    knownSongSamples = juce::jmax ((int64_t) 0, samples);
 }
 
 void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCaptureWav)
