@@ -23,6 +23,10 @@ namespace
         return state == JobState::Ready || state == JobState::Failed;
     }
 
+    /** The most memory the samples of a FLAC file are kept in while it is checked: ten
+        minutes of 48 kHz stereo. A larger file is decoded again to be played. */
+    constexpr juce::int64 kKeptFlacBytes = (juce::int64) 600 * 48000 * 2 * 4;
+
     juce::String minutesText (double seconds)
     {
         const auto whole = (int) std::floor (seconds + 0.5);
@@ -139,10 +143,24 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     // file is decoded once first.
     const auto format = reader->getFormatName();
 
+    // What the player reads from: the file's reader, or the samples the FLAC check kept.
+    auto* source = reader.get();
+    std::unique_ptr<juce::AudioFormatReader> keptReader;
+
     if (format.startsWith ("FLAC") || format.startsWith ("Ogg"))
     {
         const bool flac = format.startsWith ("FLAC");
-        const auto check = flac ? DecodeCheck::ofFlac (song) : DecodeCheck::ofOggVorbis (song);
+        auto kept = flac ? std::make_unique<DecodedFlac> ((int) reader->numChannels, reader->lengthInSamples, (int) reader->bitsPerSample, kKeptFlacBytes)
+                         : nullptr;
+        const auto check = flac ? DecodeCheck::ofFlac (song, kept.get()) : DecodeCheck::ofOggVorbis (song);
+
+        // A file that decoded whole is played from what the check decoded: the same samples
+        // the reader would give, without decoding the file a second time.
+        if (kept != nullptr && check.kept (*kept))
+        {
+            keptReader = DecodedFlac::createReader (std::move (kept), *reader);
+            source = keptReader.get();
+        }
 
         if (check.decodableSamples <= 0)
         {
@@ -190,7 +208,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*reader, *stream, playable, played);
+    played.error = feed (*source, *stream, playable, played);
 
     if (played.error.isEmpty())
         played.error = stopTransport (played);
