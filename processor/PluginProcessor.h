@@ -162,8 +162,11 @@ public:
     void beginCapture (const juce::String& style, const DspControls& newControls);
     /** For a player that knows how many samples it will play, as the command line does: the
         captures armed from now on hold that song rather than the full five minutes (never
-        more), and their memory is asked for in huge pages. Zero, as in a host, keeps the
-        five-minute buffer in ordinary pages. Call it on the message thread, before arming. */
+        more), and their memory is asked for in huge pages and comes zeroed from the system,
+        so its pages are faulted in by the blocks that first write them rather than at arming.
+        Only a player whose blocks are no real-time thread may ask for that; zero, as in a
+        host, keeps the five-minute buffer zeroed page by page at arming. Call it on the
+        message thread, before arming. */
     void setKnownSongLength (int64_t samples);
     void requestCaptureStop();
     void finishCapture();

@@ -397,13 +397,15 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
         arrangementIntelligence = {};
         captureChannels = kCaptureChannels;
         double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
+        const bool knownSong = knownSongSamples > 0;
 
         // One sample more than the song, so a song shorter than the limit never fills the
         // buffer: its capture ends exactly where it would in the five-minute one.
-        if (knownSongSamples > 0)
+        if (knownSong)
             capacity = std::min (capacity, (double) knownSongSamples + 1.0);
 
         // Zeroing every page here also keeps first-touch page faults off the audio thread.
+        // (Not for a known song: see setKnownSongLength.)
         try
         {
             // A buffer counts its samples in an int: five minutes at a rate above about 7 MHz
@@ -412,10 +414,16 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
                 throw std::bad_alloc();
 
             captureCapacitySamples = (int64_t) capacity;
-            captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples);
 
-            // Advised before the zeroing below touches the pages.
-            if (knownSongSamples > 0)
+            // A known song's buffer is allocated zeroed (fresh pages from the system, which
+            // nothing touches before the blocks write them) and advised into huge pages. It is
+            // emptied first: a buffer that keeps its size would keep its samples too.
+            if (knownSong)
+                captureBuffer.setSize (0, 0);
+
+            captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples, false, knownSong, false);
+
+            if (knownSong)
                 for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
                     adviseHugePages (captureBuffer.getWritePointer (c), (size_t) captureBuffer.getNumSamples() * sizeof (float));
         }
@@ -426,8 +434,9 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
             captureCapacitySamples = 0;
         }
 
-        for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
-            juce::FloatVectorOperations::clear (captureBuffer.getWritePointer (c), captureBuffer.getNumSamples());
+        if (! knownSong)
+            for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::clear (captureBuffer.getWritePointer (c), captureBuffer.getNumSamples());
     }
 
     if (captureChannels == 0)
