@@ -65,6 +65,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosi
 SongPlayer::SongPlayer()
 {
     processor.setPlayHead (&transport);
+
+    // There is no editor to show the spectrogram in.
+    processor.setSpectrogramShown (false);
 }
 
 SongPlayer::~SongPlayer()

@@ -154,6 +154,10 @@ public:
 
     void setStatus (JobState state, const juce::String& text);
     StatusSnapshot getStatusSnapshot() const;
+    /** For a player with no editor to show it in, as the command line: the captured audio's
+        spectrogram is not computed. Only the editor shows it; nothing the capture or the job
+        produces depends on it. A host's processor always computes it. */
+    void setSpectrogramShown (bool shown) noexcept;
     /** The state getStatusSnapshot() reports, without building the rest of the snapshot: for
         a caller that asks after every block. */
     JobState getJobState() const noexcept;
@@ -276,6 +280,7 @@ private:
     SpectrumTransform fft { kFftOrder };
     std::array<float, kFftSize> fftFifo {};
     int32_t fftFifoIndex = 0;
+    std::atomic<bool> spectrogramShown { true };
     std::atomic<bool> jobCancelRequested { false };
     std::thread engineJobThread;
 

@@ -165,7 +165,7 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         capturedSamples.store (captured + n);
     }
 
-    if (source.count > 0 && numSamples > 0)
+    if (source.count > 0 && numSamples > 0 && spectrogramShown.load (std::memory_order_relaxed))
         addSpectrogramSamples (source.data.data(), source.count, numSamples);
 
     lastCaptureBlockMs.store (juce::Time::currentTimeMillis());
@@ -229,6 +229,11 @@ void KorvaneBeatloomAudioProcessor::addSpectrogramSamples (const float* const* s
             fftFifoIndex = 0;
         }
     }
+}
+
+void KorvaneBeatloomAudioProcessor::setSpectrogramShown (bool shown) noexcept
+{
+    spectrogramShown.store (shown);
 }
 
 void KorvaneBeatloomAudioProcessor::updateSpectrogramBandBins() noexcept

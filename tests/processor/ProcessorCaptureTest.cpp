@@ -248,6 +248,42 @@ TEST (ProcessorCapture, SpectrogramBandsReadTheirLogSpacedBins)
     }
 }
 
+TEST (ProcessorCapture, WithoutAnEditorToShowItTheSpectrogramIsLeftOutAndTheCaptureIsTheSame)
+{
+    ScopedTestFolders folders;
+    TestHost shown (48000.0), hidden (48000.0);
+    hidden.processor.setSpectrogramShown (false);
+    shown.arm();
+    hidden.arm();
+
+    const auto music = [] (int channel, int i)
+    { return 0.3f * (float) std::sin (0.05 * i + channel) + 0.1f * (float) std::sin (0.7 * i); };
+
+    for (int block = 0; block < 40; ++block)
+    {
+        EXPECT_TRUE (shown.process (512, music));
+        EXPECT_TRUE (hidden.process (512, music));
+    }
+
+    EXPECT_EQ (hidden.state(), JobState::Listening);
+    ASSERT_EQ (Access::captured (hidden.processor), 40 * 512);
+    ASSERT_EQ (Access::captured (shown.processor), 40 * 512);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (Access::captureBuffer (hidden.processor).getReadPointer (c),
+                                Access::captureBuffer (shown.processor).getReadPointer (c),
+                                sizeof (float) * 40 * 512),
+                   0);
+
+    EXPECT_EQ (shown.processor.copySpectrogram().columnCount, 10);
+    EXPECT_EQ (hidden.processor.copySpectrogram().columnCount, 0);
+    EXPECT_FALSE (hidden.processor.getStatusSnapshot().hasSpectrogram);
+
+    hidden.processor.setSpectrogramShown (true);
+    EXPECT_TRUE (hidden.process (2048, music));
+    EXPECT_EQ (hidden.processor.copySpectrogram().columnCount, 1);
+}
+
 TEST (ProcessorCapture, SpectrogramWritesAColumnPer2048SamplesAndKeepsTheNewest240)
 {
     ScopedTestFolders folders;
