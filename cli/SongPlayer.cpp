@@ -213,6 +213,10 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
 
     played.error = feed (*source, *stream, playable, played);
 
+    // The kept samples are played; the job's analysis need not share the memory with them.
+    source = nullptr;
+    keptReader.reset();
+
     if (played.error.isEmpty())
         played.error = stopTransport (played);
 
