@@ -5,14 +5,21 @@
 namespace korvane::cli
 {
 /** A song file's stream that notes when the file ran out before a read was satisfied, so a
-    file cut off short of what its header claims can be told from one that is whole. */
+    file cut off short of what its header claims can be told from one that is whole.
+
+    The file is read through a buffer: the player asks for one block of 512 samples at a time,
+    a few kilobytes, and a system call for each would cost more than decoding them. A buffered
+    read still comes up short only where the file ends. */
 class AudioFileStream final : public juce::InputStream
 {
 public:
-    explicit AudioFileStream (const juce::File& file) : source (file) {}
+    explicit AudioFileStream (const juce::File& fileToRead)
+        : file (new juce::FileInputStream (fileToRead)), source (file, kBufferBytes, true)
+    {
+    }
 
-    bool openedOk() const { return source.openedOk(); }
-    const juce::Result& getStatus() const { return source.getStatus(); }
+    bool openedOk() const { return file->openedOk(); }
+    const juce::Result& getStatus() const { return file->getStatus(); }
 
     /** Starts counting afresh: the bytes delivered and whether the file ran out. */
     void startCounting()
@@ -38,7 +45,10 @@ public:
     bool setPosition (juce::int64 position) override { return source.setPosition (position); }
 
 private:
-    juce::FileInputStream source;
+    static constexpr int kBufferBytes = 1 << 16;
+
+    juce::FileInputStream* file; // owned by source
+    juce::BufferedInputStream source;
     juce::int64 delivered = 0;
     bool ranOut = false;
 };

@@ -23,6 +23,10 @@ namespace
         return state == JobState::Ready || state == JobState::Failed;
     }
 
+    /** The most memory the samples of a FLAC file are kept in while it is checked: ten
+        minutes of 48 kHz stereo. A larger file is decoded again to be played. */
+    constexpr juce::int64 kKeptFlacBytes = (juce::int64) 600 * 48000 * 2 * 4;
+
     juce::String minutesText (double seconds)
     {
         const auto whole = (int) std::floor (seconds + 0.5);
@@ -61,6 +65,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosi
 SongPlayer::SongPlayer()
 {
     processor.setPlayHead (&transport);
+
+    // There is no editor to show the spectrogram in.
+    processor.setSpectrogramShown (false);
 }
 
 SongPlayer::~SongPlayer()
@@ -140,10 +147,24 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     // file is decoded once first.
     const auto format = reader->getFormatName();
 
+    // What the player reads from: the file's reader, or the samples the FLAC check kept.
+    auto* source = reader.get();
+    std::unique_ptr<juce::AudioFormatReader> keptReader;
+
     if (format.startsWith ("FLAC") || format.startsWith ("Ogg"))
     {
         const bool flac = format.startsWith ("FLAC");
-        const auto check = flac ? DecodeCheck::ofFlac (song) : DecodeCheck::ofOggVorbis (song);
+        auto kept = flac ? std::make_unique<DecodedFlac> ((int) reader->numChannels, reader->lengthInSamples, (int) reader->bitsPerSample, kKeptFlacBytes)
+                         : nullptr;
+        const auto check = flac ? DecodeCheck::ofFlac (song, kept.get()) : DecodeCheck::ofOggVorbis (song);
+
+        // A file that decoded whole is played from what the check decoded: the same samples
+        // the reader would give, without decoding the file a second time.
+        if (kept != nullptr && check.kept (*kept))
+        {
+            keptReader = DecodedFlac::createReader (std::move (kept), *reader);
+            source = keptReader.get();
+        }
 
         if (check.decodableSamples <= 0)
         {
@@ -174,7 +195,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
 
     if (settings.autoBpm)
     {
-        if (auto problem = estimateTempo (*reader, playable, played); problem.isNotEmpty())
+        if (auto problem = estimateTempo (*source, playable, played); problem.isNotEmpty())
         {
             played.error = problem;
             return played;
@@ -183,6 +204,9 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         from = played.tempo.firstBeatSample;
         played.leadInSeconds = (double) from / reader->sampleRate;
     }
+
+    // The player knows how much it will play, so the capture needs room for that much alone.
+    processor.setKnownSongLength (playable - from);
 
     transport.hasBpm = settings.hasBpm || settings.autoBpm;
     transport.bpm = settings.autoBpm ? played.tempo.bpm : settings.bpm;
@@ -204,7 +228,11 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*reader, *stream, from, playable, played);
+    played.error = feed (*source, *stream, from, playable, played);
+
+    // The kept samples are played; the job's analysis need not share the memory with them.
+    source = nullptr;
+    keptReader.reset();
 
     if (played.error.isEmpty())
         played.error = stopTransport (played);
@@ -291,7 +319,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
     juce::int64 position = from;
 
     // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
-    for (; position < length && isCapturing (processor.getStatusSnapshot().state); position += kBlockSize)
+    for (; position < length && isCapturing (processor.getJobState()); position += kBlockSize)
     {
         int n = (int) juce::jmin ((juce::int64) kBlockSize, length - position);
 
@@ -321,13 +349,13 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
         if (n > 0)
         {
-            const bool armed = processor.getStatusSnapshot().state == JobState::Armed;
+            const bool armed = processor.getJobState() == JobState::Armed;
             juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
             processor.processBlock (samples, midi);
             midi.clear();
 
             // The plug-in keeps the whole block that it first heard as audible.
-            if (armed && processor.getStatusSnapshot().state != JobState::Armed)
+            if (armed && processor.getJobState() != JobState::Armed)
                 played.startSeconds = (double) position / reader.sampleRate;
         }
 
@@ -347,7 +375,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
 juce::String SongPlayer::stopTransport (PlayedSong& played)
 {
-    if (! isCapturing (processor.getStatusSnapshot().state))
+    if (! isCapturing (processor.getJobState()))
         return {};
 
     // The stop is reported in an empty block, as hosts may send one: it ends the capture
@@ -379,7 +407,7 @@ juce::String SongPlayer::waitForJob()
     auto* messages = juce::MessageManager::getInstance();
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + kJobTimeoutSeconds * 1000.0;
 
-    while (! isFinished (processor.getStatusSnapshot().state))
+    while (! isFinished (processor.getJobState()))
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return "the generation did not finish within " + juce::String (kJobTimeoutSeconds) + " seconds";

@@ -154,9 +154,24 @@ public:
 
     void setStatus (JobState state, const juce::String& text);
     StatusSnapshot getStatusSnapshot() const;
+    /** For a player with no editor to show it in, as the command line: the captured audio's
+        spectrogram is not computed. Only the editor shows it; nothing the capture or the job
+        produces depends on it. A host's processor always computes it. */
+    void setSpectrogramShown (bool shown) noexcept;
+    /** The state getStatusSnapshot() reports, without building the rest of the snapshot: for
+        a caller that asks after every block. */
+    JobState getJobState() const noexcept;
 
     void resetTransientCaptureSession (bool deleteCaptureWav);
     void beginCapture (const juce::String& style, const DspControls& newControls);
+    /** For a player that knows how many samples it will play, as the command line does: the
+        captures armed from now on hold that song rather than the full five minutes (never
+        more), and their memory is asked for in huge pages and comes zeroed from the system,
+        so its pages are faulted in by the blocks that first write them rather than at arming.
+        Only a player whose blocks are no real-time thread may ask for that; zero, as in a
+        host, keeps the five-minute buffer zeroed page by page at arming. Call it on the
+        message thread, before arming. */
+    void setKnownSongLength (int64_t samples);
     void requestCaptureStop();
     void finishCapture();
     void checkCaptureStall();
@@ -226,6 +241,7 @@ private:
     std::atomic<int32_t> captureStopLatch { 0 };
     std::atomic<int64_t> capturedSamples { 0 };
     int64_t captureCapacitySamples = 0;
+    int64_t knownSongSamples = 0;
     std::atomic<int64_t> silentSamples { 0 };
     std::atomic<int64_t> lastCaptureBlockMs { 0 };
     std::atomic<bool> hostHasPlayed { false };
@@ -264,6 +280,7 @@ private:
     SpectrumTransform fft { kFftOrder };
     std::array<float, kFftSize> fftFifo {};
     int32_t fftFifoIndex = 0;
+    std::atomic<bool> spectrogramShown { true };
     std::atomic<bool> jobCancelRequested { false };
     std::thread engineJobThread;
 

@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace
 {
 using JobState = KorvaneBeatloomAudioProcessor::JobState;
@@ -52,6 +55,29 @@ float peakMagnitude (const SourceChannels& source, int numSamples) noexcept
 bool isCapturing (JobState state) noexcept
 {
     return state == JobState::Armed || state == JobState::Listening;
+}
+
+/** Asks the kernel to back the untouched pages of a large block with huge pages, so zeroing
+    it takes one page fault for every 2 MB instead of one for every 4 KB; on a virtual machine
+    those faults cost more than the zeroing. Only advice: the kernel may ignore it. */
+void adviseHugePages (float* start, size_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kWorthIt = (size_t) 4 << 20; // two huge pages
+    const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
+
+    if (bytes < kWorthIt || page == 0 || (page & (page - 1)) != 0)
+        return;
+
+    // madvise takes whole pages: the partial pages at either end keep ordinary ones.
+    const auto first = ((uintptr_t) start + page - 1) & ~(page - 1);
+    const auto end = ((uintptr_t) start + bytes) & ~(page - 1);
+
+    if (end > first)
+        ::madvise ((void*) first, end - first, MADV_HUGEPAGE);
+#else
+    juce::ignoreUnused (start, bytes);
+#endif
 }
 } // namespace
 
@@ -139,7 +165,7 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         capturedSamples.store (captured + n);
     }
 
-    if (source.count > 0 && numSamples > 0)
+    if (source.count > 0 && numSamples > 0 && spectrogramShown.load (std::memory_order_relaxed))
         addSpectrogramSamples (source.data.data(), source.count, numSamples);
 
     lastCaptureBlockMs.store (juce::Time::currentTimeMillis());
@@ -203,6 +229,11 @@ void KorvaneBeatloomAudioProcessor::addSpectrogramSamples (const float* const* s
             fftFifoIndex = 0;
         }
     }
+}
+
+void KorvaneBeatloomAudioProcessor::setSpectrogramShown (bool shown) noexcept
+{
+    spectrogramShown.store (shown);
 }
 
 void KorvaneBeatloomAudioProcessor::updateSpectrogramBandBins() noexcept
@@ -370,9 +401,16 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
         controls = newControls;
         arrangementIntelligence = {};
         captureChannels = kCaptureChannels;
-        const double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
+        double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
+        const bool knownSong = knownSongSamples > 0;
+
+        // One sample more than the song, so a song shorter than the limit never fills the
+        // buffer: its capture ends exactly where it would in the five-minute one.
+        if (knownSong)
+            capacity = std::min (capacity, (double) knownSongSamples + 1.0);
 
         // Zeroing every page here also keeps first-touch page faults off the audio thread.
+        // (Not for a known song: see setKnownSongLength.)
         try
         {
             // A buffer counts its samples in an int: five minutes at a rate above about 7 MHz
@@ -381,7 +419,18 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
                 throw std::bad_alloc();
 
             captureCapacitySamples = (int64_t) capacity;
-            captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples);
+
+            // A known song's buffer is allocated zeroed (fresh pages from the system, which
+            // nothing touches before the blocks write them) and advised into huge pages. It is
+            // emptied first: a buffer that keeps its size would keep its samples too.
+            if (knownSong)
+                captureBuffer.setSize (0, 0);
+
+            captureBuffer.setSize (kCaptureChannels, (int) captureCapacitySamples, false, knownSong, false);
+
+            if (knownSong)
+                for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
+                    adviseHugePages (captureBuffer.getWritePointer (c), (size_t) captureBuffer.getNumSamples() * sizeof (float));
         }
         catch (const std::bad_alloc&)
         {
@@ -390,8 +439,9 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
             captureCapacitySamples = 0;
         }
 
-        for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
-            juce::FloatVectorOperations::clear (captureBuffer.getWritePointer (c), captureBuffer.getNumSamples());
+        if (! knownSong)
+            for (int c = 0; c < captureBuffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::clear (captureBuffer.getWritePointer (c), captureBuffer.getNumSamples());
     }
 
     if (captureChannels == 0)
@@ -404,6 +454,12 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
 
     setStatus (JobState::Armed, {});
     captureHandOver.start();
+}
+
+void KorvaneBeatloomAudioProcessor::setKnownSongLength (int64_t samples)
+{
+    const juce::ScopedLock lock (stateLock);
+    knownSongSamples = juce::jmax ((int64_t) 0, samples);
 }
 
 void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCaptureWav)

@@ -59,6 +59,11 @@ KorvaneBeatloomAudioProcessor::JobState KorvaneBeatloomAudioProcessor::loadJobSt
     return isKnownState (value) ? (JobState) value : JobState::Idle;
 }
 
+KorvaneBeatloomAudioProcessor::JobState KorvaneBeatloomAudioProcessor::getJobState() const noexcept
+{
+    return loadJobState();
+}
+
 void KorvaneBeatloomAudioProcessor::setStatus (JobState state, const juce::String& text)
 {
     {

@@ -257,6 +257,71 @@ TEST (GenerateCommand, FileWithMoreChannelsIsMixedDownToMono)
     EXPECT_TRUE (monoMidi == bytesOf (root.getChildFile ("quad.mid")));
 }
 
+TEST (GenerateCommand, AWholeFlacFilePlaysExactlyTheSamplesOfTheSameSongInAWavFile)
+{
+    const ScopedTestFolders folders;
+    const auto root = folders.scratch();
+
+    // The same integers in both files, so the readers hand on the same floats; the tool plays a
+    // whole FLAC file from the samples its check decoded, and must play exactly those.
+    const auto write = [] (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+    {
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer (stream == nullptr ? nullptr : format.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    };
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        double rate;
+        int bits;
+    };
+
+    // Past 4 MB of samples in the stereo and three-channel cases, so their memory is asked for in huge pages.
+    const Case cases[] = { { "mono16", 1, 22050.0, 16 }, { "stereo24", 2, 48000.0, 24 }, { "three16", 3, 44100.0, 16 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto audio = synthesiseSong (c.rate, c.channels, 120.0, 4, 16);
+
+        // Channels that differ, with detail below 16 bits in the 24-bit file.
+        for (int channel = 1; channel < c.channels; ++channel)
+            audio.applyGain (channel, 0, audio.getNumSamples(), 0.5f / (float) channel);
+
+        for (int i = 0; i < audio.getNumSamples(); i += 7)
+            audio.addSample (0, i, 3.0e-6f);
+
+        juce::WavAudioFormat wav;
+        juce::FlacAudioFormat flac;
+        const auto name = juce::String (c.name);
+        ASSERT_TRUE (write (wav, root.getChildFile (name + ".wav"), audio, c.rate, c.bits));
+        ASSERT_TRUE (write (flac, root.getChildFile (name + ".flac"), audio, c.rate, c.bits));
+
+        const auto fromWav = runTool ({ "generate", name + ".wav", "-o", name + "-wav.mid", "--json", name + "-wav.json" }, root);
+        const auto fromFlac = runTool ({ "generate", name + ".flac", "-o", name + "-flac.mid", "--json", name + "-flac.json" }, root);
+        ASSERT_EQ (fromWav.exitCode, kExitOk) << fromWav.err;
+        ASSERT_EQ (fromFlac.exitCode, kExitOk) << fromFlac.err;
+        EXPECT_FALSE (fromFlac.out.contains ("damaged")) << fromFlac.out;
+
+        const auto midi = bytesOf (root.getChildFile (name + "-flac.mid"));
+        EXPECT_GT (midi.getSize(), 0u);
+        EXPECT_TRUE (midi == bytesOf (root.getChildFile (name + "-wav.mid"))) << "the MIDI files differ";
+
+        // The analysis summary gives the capture's peak and RMS levels to five places.
+        const auto summary = juce::JSON::parse (root.getChildFile (name + "-flac.json"))["analysis"]["summary"].toString();
+        EXPECT_TRUE (summary.contains ("peak RMS")) << summary;
+        EXPECT_EQ (summary, juce::JSON::parse (root.getChildFile (name + "-wav.json"))["analysis"]["summary"].toString());
+    }
+}
+
 TEST (GenerateCommand, BadSongsAreReportedAndTheOthersStillRun)
 {
     const ScopedTestFolders folders;

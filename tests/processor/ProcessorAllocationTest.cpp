@@ -86,6 +86,8 @@ struct AllocationCase
     double rate;
     Source source;
     Ending ending;
+    /** What a player that knows its song tells the processor before arming; 0 as a host. */
+    int64_t knownSongSamples = 0;
 };
 
 TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
@@ -95,6 +97,9 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
         { "mono input, six seconds of silence", 44100.0, Source::monoMain, Ending::silence },
         { "side-chain, host stops", 96000.0, Source::sidechain, Ending::hostStops },
         { "stereo input, full buffer with a scrolling spectrogram", 22050.0, Source::stereoMain, Ending::bufferFull },
+        // The command line's buffer: sized for the song, in huge pages.
+        { "known song length, host stops", 48000.0, Source::stereoMain, Ending::hostStops, 48000 * 40 },
+        { "known song length, full buffer", 48000.0, Source::stereoMain, Ending::bufferFull, 48000 * 30 },
     };
 
     for (const auto& c : cases)
@@ -126,6 +131,7 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
                 audible.setSample (ch, i, (ch >= 2 ? 0.5f : 0.2f) * std::sin (0.031f * (float) (i + 7 * ch)));
 
         juce::MidiBuffer midi;
+        p.setKnownSongLength (c.knownSongSamples);
         host.arm();
 
         allocation_counter::Counts counts;

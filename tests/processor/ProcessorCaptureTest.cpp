@@ -248,6 +248,42 @@ TEST (ProcessorCapture, SpectrogramBandsReadTheirLogSpacedBins)
     }
 }
 
+TEST (ProcessorCapture, WithoutAnEditorToShowItTheSpectrogramIsLeftOutAndTheCaptureIsTheSame)
+{
+    ScopedTestFolders folders;
+    TestHost shown (48000.0), hidden (48000.0);
+    hidden.processor.setSpectrogramShown (false);
+    shown.arm();
+    hidden.arm();
+
+    const auto music = [] (int channel, int i)
+    { return 0.3f * (float) std::sin (0.05 * i + channel) + 0.1f * (float) std::sin (0.7 * i); };
+
+    for (int block = 0; block < 40; ++block)
+    {
+        EXPECT_TRUE (shown.process (512, music));
+        EXPECT_TRUE (hidden.process (512, music));
+    }
+
+    EXPECT_EQ (hidden.state(), JobState::Listening);
+    ASSERT_EQ (Access::captured (hidden.processor), 40 * 512);
+    ASSERT_EQ (Access::captured (shown.processor), 40 * 512);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (Access::captureBuffer (hidden.processor).getReadPointer (c),
+                                Access::captureBuffer (shown.processor).getReadPointer (c),
+                                sizeof (float) * 40 * 512),
+                   0);
+
+    EXPECT_EQ (shown.processor.copySpectrogram().columnCount, 10);
+    EXPECT_EQ (hidden.processor.copySpectrogram().columnCount, 0);
+    EXPECT_FALSE (hidden.processor.getStatusSnapshot().hasSpectrogram);
+
+    hidden.processor.setSpectrogramShown (true);
+    EXPECT_TRUE (hidden.process (2048, music));
+    EXPECT_EQ (hidden.processor.copySpectrogram().columnCount, 1);
+}
+
 TEST (ProcessorCapture, SpectrogramWritesAColumnPer2048SamplesAndKeepsTheNewest240)
 {
     ScopedTestFolders folders;
@@ -417,6 +453,75 @@ TEST (ProcessorCapture, FullBufferEndsTheCaptureAtExactlyFiveMinutes)
     EXPECT_EQ (Access::captured (host.processor), capacity);
     EXPECT_EQ (Access::captureBuffer (host.processor).getSample (0, (int) capacity - 1), 0.3f);
     EXPECT_EQ (host.processor.getStatusSnapshot().capturedSeconds, 300.0);
+}
+
+TEST (ProcessorCapture, AKnownSongLengthSizesTheBufferForTheSongButNeverBeyondFiveMinutes)
+{
+    ScopedTestFolders folders;
+    // Zero is a host's: five minutes. A song longer than five minutes gets no more either.
+    const std::pair<int64_t, int64_t> capacities[] = { { 480000, 480001 }, { 0, 14400000 }, { 20000000, 14400000 }, { 14400000, 14400000 }, { 14399999, 14400000 } };
+
+    for (const auto& [song, expected] : capacities)
+    {
+        TestHost host (48000.0);
+        host.processor.setKnownSongLength (song);
+        host.arm();
+
+        EXPECT_EQ (host.state(), JobState::Armed) << song;
+        EXPECT_EQ (Access::capacity (host.processor), expected) << song;
+
+        const auto& buffer = Access::captureBuffer (host.processor);
+        ASSERT_EQ (buffer.getNumChannels(), 2) << song;
+        ASSERT_EQ (buffer.getNumSamples(), expected) << song;
+        EXPECT_EQ (buffer.getMagnitude (0, (int) expected), 0.0f) << song;
+        EXPECT_EQ (host.processor.getStatusSnapshot().maxCaptureSeconds, 300.0) << song;
+    }
+}
+
+TEST (ProcessorCapture, ASongOfKnownLengthIsCapturedWholeAndEndedByTheHostNotByAFullBuffer)
+{
+    ScopedTestFolders folders;
+    const int64_t song = 48000 * 12 + 300; // 2 MB and more per channel: huge pages are asked for
+
+    TestHost host (48000.0);
+    host.processor.setKnownSongLength (song);
+    host.arm();
+
+    host.processConstant (song, 0.3f);
+    EXPECT_EQ (host.state(), JobState::Listening);
+    EXPECT_EQ (Access::captured (host.processor), song);
+    EXPECT_EQ (Access::captureBuffer (host.processor).getSample (1, (int) song - 1), 0.3f);
+    EXPECT_EQ (Access::captureBuffer (host.processor).getSample (1, (int) song), 0.0f);
+
+    // The command line reports the stop in an empty block.
+    host.playHead.playing = false;
+    EXPECT_TRUE (host.process (0, [] (int, int)
+                               { return 0.0f; }));
+    EXPECT_EQ (host.state(), JobState::Analyzing);
+    EXPECT_EQ (Access::captured (host.processor), song);
+}
+
+TEST (ProcessorCapture, MoreAudioThanTheKnownLengthFillsTheBufferAndNeverWritesPastIt)
+{
+    ScopedTestFolders folders;
+    const int64_t song = 48000 * 12 + 300;
+
+    TestHost host (48000.0);
+    host.processor.setKnownSongLength (song);
+    host.arm();
+
+    // A player that plays more than it said: the buffer fills up one sample past the song and
+    // the capture ends there, as a five-minute one ends at five minutes.
+    host.processConstant (song, 0.3f);
+    EXPECT_TRUE (host.process (512, [] (int, int i)
+                               { return i == 0 ? 0.4f : 0.9f; }));
+
+    EXPECT_EQ (host.state(), JobState::Analyzing);
+    EXPECT_EQ (Access::captured (host.processor), song + 1);
+    EXPECT_EQ (Access::captureBuffer (host.processor).getSample (0, (int) song), 0.4f);
+
+    EXPECT_TRUE (host.processConstant (4096, 0.9f));
+    EXPECT_EQ (Access::captured (host.processor), song + 1);
 }
 
 TEST (ProcessorCapture, CompetingStopsEndTheCaptureExactlyOnce)
