@@ -1,6 +1,7 @@
 #include "CaptureFileReader.h"
 
 #include <cstring>
+#include <vector>
 
 namespace korvane::drums
 {
@@ -30,7 +31,7 @@ namespace
         (which a truncated capture cuts short). JUCE's readers allocate whatever a metadata
         chunk claims (and the WAV reader lists every loop or cue point it declares), so a
         200-byte file could ask for gigabytes. */
-    juce::int64 trustworthyBytes (juce::InputStream& in, const ChunkLayout& layout)
+    juce::int64 trustworthyBytes (juce::InputStream& in, const ChunkLayout& layout, std::vector<juce::int64>& hiddenChunks)
     {
         const auto end = in.getTotalLength();
         char id[4] {};
@@ -64,11 +65,51 @@ namespace
                 in.setPosition (dataStart);
             }
 
+            // JUCE's parser of AIFF category tags reads up to two bytes past its copy of the
+            // chunk for some lengths; nothing here needs the tags.
+            if (layout.bigEndian && std::memcmp (id, "cate", 4) == 0)
+                hiddenChunks.push_back (chunkStart);
+
             in.setPosition (in.getPosition() + length + (length & 1));
         }
 
         return end;
     }
+
+    /** A stream that shows the chunks at the given offsets under an id no reader knows, so
+        the reader steps over them. */
+    class HiddenChunksStream : public juce::InputStream
+    {
+    public:
+        HiddenChunksStream (std::unique_ptr<juce::InputStream> s, std::vector<juce::int64> offsets)
+            : source (std::move (s)), chunkOffsets (std::move (offsets))
+        {
+        }
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+        int read (void* destination, int maxBytes) override
+        {
+            const auto start = source->getPosition();
+            const int got = source->read (destination, maxBytes);
+            auto* bytes = static_cast<char*> (destination);
+
+            for (const auto offset : chunkOffsets)
+                for (int k = 0; k < 4; ++k)
+                    if (offset + k >= start && offset + k < start + got)
+                        bytes[offset + k - start] = kHiddenId[k];
+
+            return got;
+        }
+
+    private:
+        static constexpr char kHiddenId[] = "hide";
+        std::unique_ptr<juce::InputStream> source;
+        std::vector<juce::int64> chunkOffsets;
+    };
 
     std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format, const juce::File& file)
     {
@@ -82,9 +123,13 @@ namespace
 
         if (wav || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
         {
-            const auto length = trustworthyBytes (*source, wav ? kWavLayout : kAiffLayout);
+            std::vector<juce::int64> hidden;
+            const auto length = trustworthyBytes (*source, wav ? kWavLayout : kAiffLayout, hidden);
             source->setPosition (0);
             source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
+
+            if (! hidden.empty())
+                source = std::make_unique<HiddenChunksStream> (std::move (source), std::move (hidden));
         }
 
         // The reader takes the stream; a failed attempt deletes it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <limits>
 
 using namespace korvane::drums;
@@ -283,7 +284,7 @@ TEST (AnalysisOfBadInput, TruncatedFileIsAnalysedForWhatItHolds)
         EXPECT_TRUE (bar.hasAudio) << "no bar is made of padding";
 }
 
-TEST (AnalysisOfBadInput, ChunksClaimingMoreThanTheyHoldAreNeverParsed)
+TEST (AnalysisOfBadInput, ChunksTheReaderCannotBeTrustedWithAreNeverParsed)
 {
     // JUCE's readers would allocate what the chunk claims and read what it declares (some
     // 40000 loops, a unity note, 65535 markers from the bytes after an 18-byte chunk); the
@@ -307,6 +308,17 @@ TEST (AnalysisOfBadInput, ChunksClaimingMoreThanTheyHoldAreNeverParsed)
               writeAiffWithChunk (f, "MARK", (juce::uint32) markers.size(), markers);
           },
           "NumCuePoints" },
+        { "tags.aif", [] (const juce::File& f)
+          {
+              // Category tags of 51 bytes: the parser's second step lands one byte before the
+              // end of its copy and reads three.
+              std::vector<juce::uint8> tags (4 + 51, 0);
+              const char tag[] = "Drums";
+              std::memcpy (tags.data() + 4, tag, 5);
+              tags[4 + 50] = 'A';
+              writeAiffWithChunk (f, "cate", (juce::uint32) tags.size(), tags);
+          },
+          juce::AiffAudioFormat::appleTag },
     };
 
     for (const auto& c : cases)
