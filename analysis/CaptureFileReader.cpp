@@ -117,23 +117,8 @@ namespace
         if (stream == nullptr)
             return nullptr;
 
-        std::unique_ptr<juce::InputStream> source (std::move (stream));
-
-        const bool wav = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr;
-
-        if (wav || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
-        {
-            std::vector<juce::int64> hidden;
-            const auto length = trustworthyBytes (*source, wav ? kWavLayout : kAiffLayout, hidden);
-            source->setPosition (0);
-            source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
-
-            if (! hidden.empty())
-                source = std::make_unique<HiddenChunksStream> (std::move (source), std::move (hidden));
-        }
-
         // The reader takes the stream; a failed attempt deletes it.
-        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (source.release(), true));
+        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (CaptureFileReader::guardedStream (std::move (stream)).release(), true));
     }
 
     /** Sample frames an uncompressed file can hold at most, or the declared
@@ -156,6 +141,30 @@ namespace
         return juce::jmin (reader.lengthInSamples, juce::jmax ((juce::int64) 0, file.getSize() - smallestHeader) / bytesPerFrame);
     }
 } // namespace
+
+std::unique_ptr<juce::InputStream> CaptureFileReader::guardedStream (std::unique_ptr<juce::InputStream> source)
+{
+    char id[4] {};
+    const auto start = source->getPosition();
+    const bool read = source->read (id, 4) == 4;
+    source->setPosition (start);
+
+    const bool wav = read && (std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0);
+    const bool aiff = read && std::memcmp (id, "FORM", 4) == 0;
+
+    if (! wav && ! aiff)
+        return source;
+
+    std::vector<juce::int64> hidden;
+    const auto length = trustworthyBytes (*source, wav ? kWavLayout : kAiffLayout, hidden);
+    source->setPosition (0);
+    source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
+
+    if (! hidden.empty())
+        source = std::make_unique<HiddenChunksStream> (std::move (source), std::move (hidden));
+
+    return source;
+}
 
 CaptureFileReader CaptureFileReader::open (const juce::File& file)
 {

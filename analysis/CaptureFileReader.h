@@ -18,5 +18,10 @@ struct CaptureFileReader
         read it or when it reports no samples, no sample rate, or figures no
         real capture has (see the .cpp). */
     static CaptureFileReader open (const juce::File& file);
+
+    /** What of a WAV or AIFF stream a reader may be given: the stream cut before any chunk
+        that claims more than the file holds, with chunks JUCE's parsers mishandle hidden from
+        them (see the .cpp). Other streams come back as they are. */
+    static std::unique_ptr<juce::InputStream> guardedStream (std::unique_ptr<juce::InputStream> stream);
 };
 } // namespace korvane::drums
