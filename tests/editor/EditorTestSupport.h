@@ -31,6 +31,9 @@ struct EditorTestAccess
                                                          : e.ledYellowImage;
     }
     static void tick (Editor& e) { e.timerCallback(); }
+    /** Leaves the ticks to the test alone: the window's own timer would also tick while the
+        test turns the message loop waiting for a job. */
+    static void stopTicking (Editor& e) { e.stopTimer(); }
     static void setTickCount (Editor& e, int32_t ticks) { e.tickCount = ticks; }
     static int32_t selectedPresetSlot (Editor& e) { return e.selectedPresetSlot; }
     static const Editor::GeneratedSettings& lastGenerated (Editor& e) { return e.lastGeneratedSettings; }

@@ -251,6 +251,8 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
 {
     EditorFixture f;
     auto& w = f.window();
+    // The pulse is counted in ticks from the job's ready edge, so only the test may tick.
+    Access::stopTicking (w);
     Access::slider (w, 2).setValue (7.5, juce::sendNotificationSync);
     ASSERT_TRUE (f.scanSong (f.song.getNumSamples() / 2));
 
