@@ -123,8 +123,6 @@ struct TempoEstimator::Grid
     /** The envelope's mean on the beats and half-way between them. */
     double onBeats = 0.0;
     double halfway = 0.0;
-    /** The median over every phase: what a grid at this period gets by chance. */
-    double anyPhase = 0.0;
 };
 
 struct TempoEstimator::Aubio
@@ -250,12 +248,6 @@ TempoEstimator::Grid TempoEstimator::bestPhase (double period) const
     std::tie (grid.phase, grid.onBeats) = strongestPhase (envelope, period, 0.0, (double) envelope.size());
     grid.halfway = gridMean (envelope, std::fmod (grid.phase + period / 2.0, period), period, 0.0, (double) envelope.size());
 
-    std::vector<double> means;
-
-    for (double phase = 0.0; phase < period; phase += 1.0)
-        means.push_back (gridMean (envelope, phase, period, 0.0, (double) envelope.size()));
-
-    grid.anyPhase = median (means);
     return grid;
 }
 
@@ -360,9 +352,17 @@ TempoEstimate TempoEstimator::finish()
         return estimate;
 
     estimate.bpm = std::round (best.bpm * 100.0) / 100.0;
+    // What a grid of that period gets by chance: the median over every phase.
+    std::vector<double> phaseMeans;
+
+    for (double phase = 0.0; phase < best.period; phase += 1.0)
+        phaseMeans.push_back (gridMean (envelope, phase, best.period, 0.0, (double) envelope.size()));
+
+    const double anyPhase = median (phaseMeans);
+
     // How far the beats stand above where a grid of that period lands by chance; the floor
     // keeps the faint ripples of a sustained tone from counting as a beat.
-    estimate.confidence = juce::jlimit (0.0, 1.0, (best.onBeats - best.anyPhase) / (best.onBeats + kOnsetFloor));
+    estimate.confidence = juce::jlimit (0.0, 1.0, (best.onBeats - anyPhase) / (best.onBeats + kOnsetFloor));
     estimate.found = estimate.confidence >= kLeastConfidence;
 
     if (! estimate.found)

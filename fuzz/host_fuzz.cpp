@@ -6,6 +6,7 @@
 // with a known status text, have allocated nothing inside processBlock, and hold no more
 // capture than its buffer.
 #include "AllocationCounter.h"
+#include "HostFuzzSteps.h"
 #include "processor/PluginProcessor.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,6 +23,7 @@
 
 using Processor = KorvaneBeatloomAudioProcessor;
 using JobState = Processor::JobState;
+using Step = HostFuzzStep;
 
 /** The processor's private counters, which no host could see. */
 struct ProcessorTestAccess
@@ -206,11 +208,11 @@ public:
 private:
     int step()
     {
-        const int op = in.ConsumeIntegralInRange (0, 15);
+        const int op = in.ConsumeIntegralInRange<int> (Step::prepare, Step::lastStep);
 
         switch (op)
         {
-            case 0:
+            case Step::prepare:
             {
                 // Each choice in its own statement: the order the bytes are read in is fixed.
                 const double sampleRate = in.ConsumeBool() ? pick (in, kSampleRates) : in.ConsumeFloatingPointInRange (1.0, 5000.0);
@@ -218,33 +220,33 @@ private:
                 prepare (sampleRate, blockSize);
                 break;
             }
-            case 1:
-            case 2:
-            case 3:
+            case Step::block:
+            case Step::block + 1:
+            case Step::block + 2:
                 processBlock();
                 break;
-            case 4:
+            case Step::playHead:
                 changePlayHead();
                 break;
-            case 5:
+            case Step::buses:
                 changeBuses();
                 break;
-            case 6:
+            case Step::arm:
                 if (armable())
                 {
                     const juce::String style (pick (in, kStyles));
                     processor.beginCapture (style, controls());
                 }
                 break;
-            case 7:
+            case Step::stop:
                 processor.requestCaptureStop();
                 break;
-            case 8:
+            case Step::watchdog:
                 if (in.ConsumeBool())
                     Access::pretendBlocksStopped (processor, in.ConsumeIntegralInRange<int64_t> (0, 4000));
                 processor.checkCaptureStall();
                 break;
-            case 9:
+            case Step::handOver:
                 // The hand-over from the message thread's stop, then the one the capture
                 // timer makes for a capture the audio thread ended.
                 processor.handleUpdateNowIfNeeded();
@@ -255,23 +257,23 @@ private:
                 if (in.ConsumeIntegralInRange (0, 7) != 0)
                     processor.cancelEngineJob();
                 break;
-            case 10:
+            case Step::save:
                 saved.reset();
                 processor.getStateInformation (saved);
                 break;
-            case 11:
+            case Step::restore:
                 restoreState();
                 break;
-            case 12:
+            case Step::offline:
                 processor.setNonRealtime (in.ConsumeBool());
                 break;
-            case 13:
+            case Step::regenerate:
             {
                 const juce::String style (pick (in, kStyles));
                 processor.regenerateFromLastCapture (style, controls());
                 break;
             }
-            case 14:
+            case Step::cancel:
                 processor.cancelEngineJob();
                 break;
             default:

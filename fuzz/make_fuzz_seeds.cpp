@@ -2,6 +2,7 @@
 // sample format the analysis reads, states saved by the real processor, and a few host
 // sessions in the host target's own byte language.
 // Usage: make_fuzz_seeds <corpus folder>   (fills <folder>/analysis_fuzz, state_fuzz and host_fuzz)
+#include "HostFuzzSteps.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -169,30 +170,14 @@ bool writeStateSeeds (const juce::File& folder)
 /** Writes a host session in host_fuzz's language. FuzzedDataProvider reads integers from the end
     of the input, most significant byte first, one byte for every eight bits of the range, so the
     choices are collected in reading order and reversed at the end. */
-class HostSession
+class HostSession : public HostFuzzStep
 {
 public:
-    enum Op
-    {
-        prepare = 0,
-        block = 1,
-        playHead = 4,
-        buses = 5,
-        arm = 6,
-        stop = 7,
-        watchdog = 8,
-        handOver = 9, // then a flag: the timer's delivery too; then 0 to let the job run, else cancel it
-        save = 10,
-        restore = 11,
-        offline = 12,
-        regenerate = 13,
-        cancel = 14,
-        views = 15
-    };
+    using Op = Step;
 
     HostSession() { flag (false); } // the host's first prepare: no releaseResources
 
-    HostSession& op (Op code) { return choice ((uint64_t) code, 15); }
+    HostSession& op (Op code) { return choice ((uint64_t) code, lastStep); }
 
     HostSession& choice (uint64_t value, uint64_t range)
     {
@@ -325,11 +310,10 @@ int main (int argc, char** argv)
     const auto state = corpus.getChildFile ("state_fuzz");
     const auto host = corpus.getChildFile ("host_fuzz");
 
+    // Seeds are rewritten in place: the inputs a campaign found and fixed are kept beside
+    // them as regression cases, and must survive a new set of seeds.
     for (const auto& folder : { analysis, state, host })
-    {
-        folder.deleteRecursively();
         folder.createDirectory();
-    }
 
     bool ok = true;
 
