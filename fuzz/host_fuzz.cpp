@@ -55,7 +55,7 @@ constexpr int kMaxChannels = 4; // stereo main input plus a stereo side-chain
 
 // Arming sizes a buffer of five minutes at the sample rate; above this rate that buffer is so
 // large that zeroing it would dominate every run, so the fuzzer only arms up to it.
-constexpr double kArmableRate = 1000.0;
+constexpr double kArmableRate = 500.0;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -260,6 +260,8 @@ private:
             case Step::save:
                 saved.reset();
                 processor.getStateInformation (saved);
+                require (juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()) != nullptr,
+                         "a saved state reads back");
                 break;
             case Step::restore:
                 restoreState();
@@ -277,7 +279,7 @@ private:
                 processor.cancelEngineJob();
                 break;
             default:
-                checkViews();
+                checkSpectrogram();
                 break;
         }
 
@@ -431,7 +433,7 @@ private:
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
-    void checkViews()
+    void checkSpectrogram()
     {
         const auto spectrogram = processor.copySpectrogram();
         require (spectrogram.columnCount >= 0 && spectrogram.columnCount <= Processor::kSpectrogramColumns,
@@ -441,11 +443,6 @@ private:
 
         for (const float value : spectrogram.columns)
             require (value >= 0.0f && value <= 1.0f, "every spectrogram value lies in 0..1");
-
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        require (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) != nullptr,
-                 "a saved state reads back");
     }
 
     void check()

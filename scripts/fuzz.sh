@@ -5,16 +5,19 @@
 # Usage: scripts/fuzz.sh [runs | seconds followed by s] [target-name-filter]
 #   scripts/fuzz.sh 2000          2000 executions per target (the test command's short pass)
 #   scripts/fuzz.sh 1200s host    twenty minutes of host_fuzz
+# FUZZ_JOBS=2 shares the budget between that many fuzzing processes on the same corpus (a run
+# budget is split between them; a time budget is each one's); their logs go to build/fuzz/logs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 budget="${1:-100000}"
 filter="${2:-}"
+jobs="${FUZZ_JOBS:-1}"
 build="$root/build/fuzz"
 
 if [[ "$budget" =~ ^[0-9]+s$ ]]; then
     limit=(-max_total_time="${budget%s}")
 elif [[ "$budget" =~ ^[0-9]+$ ]]; then
-    limit=(-runs="$budget")
+    limit=(-runs="$(( (budget + jobs - 1) / jobs ))")
 else
     echo "usage: scripts/fuzz.sh [runs | seconds followed by s] [target-name-filter]" >&2
     exit 2
@@ -38,12 +41,14 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
 
     options=(-artifact_prefix="$artifacts/$name-")
     [[ -f "$root/fuzz/$name.dict" ]] && options+=(-dict="$root/fuzz/$name.dict")
-    # A host session reads a step from every byte or two; longer inputs only make runs slower.
+    # A host session reads a step from every byte or two, so a kilobyte is hundreds of host calls;
+    # everything the fuzzer kept over 200,000 runs at up to 4 KB was under 1 KB, and longer inputs
+    # only make runs slower.
     # Its scans also leave JUCE messages queued from run to run, as no message loop turns; the
     # per-run leak check would rescan the heap for them after every run (leaks are still
     # reported when the fuzzer exits).
     case "$name" in
-        host_fuzz) options+=(-max_len=4096 -detect_leaks=0) ;;
+        host_fuzz) options+=(-max_len=1024 -detect_leaks=0) ;;
         *) options+=(-max_len=65536) ;;
     esac
 
@@ -59,6 +64,19 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
         cp -n "$seeds"/* "$corpus"/
     fi
 
-    echo "== $name: ${limit[*]}"
-    "$program" "${limit[@]}" "${options[@]}" "$corpus"
+    if (( jobs > 1 )); then
+        logs="$build/logs/$name"
+        mkdir -p "$logs"
+        echo "== $name: $jobs jobs, each ${limit[*]}; logs in $logs"
+        (cd "$logs" && "$program" "${limit[@]}" "${options[@]}" -jobs="$jobs" -workers="$jobs" "$corpus")
+        # libFuzzer's job runner does not fail when a job found something: the logs say.
+        if grep -l "ERROR: libFuzzer\|ERROR: AddressSanitizer\|SUMMARY: " "$logs"/fuzz-*.log; then
+            echo "$name found something: see the logs above and $artifacts"
+            exit 1
+        fi
+        grep -h "^Done" "$logs"/fuzz-*.log
+    else
+        echo "== $name: ${limit[*]}"
+        "$program" "${limit[@]}" "${options[@]}" "$corpus"
+    fi
 done
