@@ -11,7 +11,8 @@ namespace
 /** A folder of this process's own, removed when the fuzzer exits. */
 struct FuzzFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("groovesmith-analysis-fuzz", {});
+    // Named uniquely: parallel fuzzing jobs each need their own.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("groovesmith-analysis-fuzz-" + juce::Uuid().toString());
 
     FuzzFolder() { folder.createDirectory(); }
     ~FuzzFolder() { folder.deleteRecursively(); }

@@ -15,8 +15,10 @@ namespace fixtures
 class TempFolder
 {
 public:
+    // A name of its own: tests run in parallel processes, and two that checked the same free
+    // name at once would share the folder and delete each other's files.
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("groovesmith-analysis-test", {}))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("groovesmith-analysis-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
