@@ -65,16 +65,18 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
     fi
 
     if (( jobs > 1 )); then
+        # Fresh logs: the check below must not read a crash an earlier campaign left.
         logs="$build/logs/$name"
+        rm -rf "$logs"
         mkdir -p "$logs"
         echo "== $name: $jobs jobs, each ${limit[*]}; logs in $logs"
         (cd "$logs" && "$program" "${limit[@]}" "${options[@]}" -jobs="$jobs" -workers="$jobs" "$corpus")
-        # libFuzzer's job runner does not fail when a job found something: the logs say.
+        # The job runner echoes each job's end; whether any job found something is read from
+        # the jobs' own logs rather than trusted to the runner's exit status.
         if grep -l "ERROR: libFuzzer\|ERROR: AddressSanitizer\|SUMMARY: " "$logs"/fuzz-*.log; then
             echo "$name found something: see the logs above and $artifacts"
             exit 1
         fi
-        grep -h "^Done" "$logs"/fuzz-*.log
     else
         echo "== $name: ${limit[*]}"
         "$program" "${limit[@]}" "${options[@]}" "$corpus"
