@@ -3,6 +3,7 @@
 #include "BarGrid.h"
 #include "CaptureFileReader.h"
 #include "EnergyCurve.h"
+#include "OffsetReader.h"
 #include "SectionDetection.h"
 
 #include <algorithm>
@@ -47,6 +48,11 @@ namespace
 
 AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls) const
 {
+    return analyzeWavFile (file, context, controls, 0);
+}
+
+AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample) const
+{
     AnalysisResult result;
 
     if (! file.existsAsFile())
@@ -55,14 +61,24 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
         return result;
     }
 
-    const auto capture = CaptureFileReader::open (file);
+    auto capture = CaptureFileReader::open (file);
     if (capture.reader == nullptr)
     {
         useFallbackStructure (result, kUnreadableBarCount, "Local analysis fallback: WAV reader failed.");
         return result;
     }
 
-    const double sampleRate = capture.reader->sampleRate;
+    std::unique_ptr<juce::AudioFormatReader> fromBarLine;
+
+    if (firstBarSample != 0)
+    {
+        fromBarLine = std::make_unique<OffsetReader> (*capture.reader, firstBarSample, capture.lengthInSamples);
+        capture.lengthInSamples = fromBarLine->lengthInSamples;
+    }
+
+    auto& reader = fromBarLine != nullptr ? *fromBarLine : *capture.reader;
+
+    const double sampleRate = reader.sampleRate;
     result.durationSeconds = (double) capture.lengthInSamples / sampleRate;
 
     const auto grid = BarGrid::lay (context, result.durationSeconds, sampleRate);
@@ -74,7 +90,7 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
         return result;
     }
 
-    const auto features = BarFeatures::measure (*capture.reader, capture.lengthInSamples, grid);
+    const auto features = BarFeatures::measure (reader, capture.lengthInSamples, grid);
 
     const float maxRms = features.rms.empty() ? 0.0f : *std::max_element (features.rms.begin(), features.rms.end());
     const double meanRms = features.rms.empty() ? 0.0 : std::accumulate (features.rms.begin(), features.rms.end(), 0.0) / (double) features.rms.size();

@@ -19,6 +19,10 @@ public:
         returns an empty segment list. */
     AnalysisResult analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls) const;
 
+    /** The same with the first bar beginning at sample `firstBarSample` of the capture:
+        before its start (negative) the bar is silence, after it the samples before are left out. */
+    AnalysisResult analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample) const;
+
     /** One metrics record per bar from the six raw per-bar feature series. */
     static std::vector<BarAudioMetrics> buildBarAudioMetrics (const std::vector<float>& rms,
                                                               const std::vector<float>& lowRms,

@@ -1,0 +1,220 @@
+#include "BeatPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace korvane::drums
+{
+namespace
+{
+    /** How dearly a gap pays for straying from the period: with onsets in units of their
+        spread, a beat 10% early or late costs about one typical onset. */
+    constexpr double kTightness = 100.0;
+
+    /** Beats further than this share of a period from the fitted line are left out of it. */
+    constexpr double kStrayShare = 0.2;
+
+    /** The onsets smoothed over a sixteenth of a beat, so the path may sit between the
+        frames of a slightly early or late hit. */
+    std::vector<double> smoothed (const std::vector<float>& novelty, double period)
+    {
+        const double sigma = std::max (1.0, period / 16.0);
+        const auto radius = (int) std::ceil (3.0 * sigma);
+        std::vector<double> kernel ((size_t) (2 * radius + 1));
+
+        for (int i = -radius; i <= radius; ++i)
+            kernel[(size_t) (i + radius)] = std::exp (-0.5 * (i / sigma) * (i / sigma));
+
+        const auto n = (int) novelty.size();
+        std::vector<double> result ((size_t) n, 0.0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            double sum = 0.0;
+
+            for (int j = -radius; j <= radius; ++j)
+                if (i + j >= 0 && i + j < n)
+                    sum += kernel[(size_t) (j + radius)] * novelty[(size_t) (i + j)];
+
+            result[(size_t) i] = sum;
+        }
+
+        return result;
+    }
+
+    struct Line
+    {
+        double slope = 0.0, intercept = 0.0;
+        bool valid = false;
+    };
+
+    Line fitLine (const std::vector<double>& x, const std::vector<double>& y, const std::vector<bool>& used)
+    {
+        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+
+        for (size_t i = 0; i < x.size(); ++i)
+            if (used[i])
+            {
+                n += 1.0;
+                sx += x[i];
+                sy += y[i];
+                sxx += x[i] * x[i];
+                sxy += x[i] * y[i];
+            }
+
+        const double denominator = n * sxx - sx * sx;
+
+        if (n < 2.0 || denominator <= 0.0)
+            return {};
+
+        const double slope = (n * sxy - sx * sy) / denominator;
+        return { slope, (sy - slope * sx) / n, true };
+    }
+
+    /** Each beat's number on a grid of the period: the beats before it and the periods in
+        each gap, so a skipped beat leaves its number free. */
+    std::vector<double> numbered (const std::vector<double>& beats, double period)
+    {
+        std::vector<double> numbers (beats.size(), 0.0);
+
+        for (size_t i = 1; i < beats.size(); ++i)
+            numbers[i] = numbers[i - 1] + std::max (1.0, std::round ((beats[i] - beats[i - 1]) / period));
+
+        return numbers;
+    }
+} // namespace
+
+std::vector<double> followBeats (const std::vector<float>& novelty, double period, int from, int to)
+{
+    from = std::max (0, from);
+    to = std::min ((int) novelty.size(), to);
+
+    if (period <= 0.0 || to - from < (int) (2.0 * period))
+        return {};
+
+    const auto local = smoothed (novelty, period);
+    double mean = 0.0, spread = 0.0;
+
+    for (int i = from; i < to; ++i)
+        mean += local[(size_t) i];
+
+    mean /= (double) (to - from);
+
+    for (int i = from; i < to; ++i)
+        spread += (local[(size_t) i] - mean) * (local[(size_t) i] - mean);
+
+    spread = std::sqrt (spread / (double) (to - from));
+    const double unit = spread > 0.0 ? 1.0 / spread : 0.0;
+
+    const auto n = (size_t) (to - from);
+    std::vector<double> score (n), onset (n);
+    std::vector<int> previous (n, -1);
+    const auto nearest = (int) std::round (period / 2.0);
+    const auto furthest = (int) std::round (period * 2.0);
+    std::vector<double> gapCost ((size_t) furthest + 1, 0.0);
+
+    for (int gap = nearest; gap <= furthest; ++gap)
+    {
+        const double stray = std::log ((double) gap / period);
+        gapCost[(size_t) gap] = kTightness * stray * stray;
+    }
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        onset[i] = (local[(size_t) from + i] - mean) * unit;
+        double best = 0.0;
+        int bestFrom = -1;
+
+        for (int gap = nearest; gap <= furthest && gap <= (int) i; ++gap)
+        {
+            const double candidate = score[i - (size_t) gap] - gapCost[(size_t) gap];
+
+            if (bestFrom < 0 || candidate > best)
+            {
+                best = candidate;
+                bestFrom = (int) i - gap;
+            }
+        }
+
+        // A path may start anywhere: a first beat owes nothing to what came before.
+        if (bestFrom >= 0 && best > 0.0)
+        {
+            score[i] = onset[i] + best;
+            previous[i] = bestFrom;
+        }
+        else
+        {
+            score[i] = onset[i];
+        }
+    }
+
+    // The path ends on the best-scoring frame of the last period.
+    size_t end = n - 1;
+
+    for (size_t i = n - (size_t) std::min ((int) n, (int) std::ceil (period)); i < n; ++i)
+        if (score[i] > score[end])
+            end = i;
+
+    std::vector<double> beats;
+
+    for (int i = (int) end; i >= 0; i = previous[(size_t) i])
+        beats.push_back ((double) (from + i));
+
+    std::reverse (beats.begin(), beats.end());
+    return beats;
+}
+
+long long ConstantGrid::nearest (double frame) const
+{
+    return period > 0.0 ? (long long) std::llround ((frame - phase) / period) : 0;
+}
+
+ConstantGrid fitGrid (const std::vector<double>& beats, double period)
+{
+    ConstantGrid grid { period, beats.empty() ? 0.0 : beats.front() };
+
+    if (beats.size() < 4)
+        return grid;
+
+    std::vector<bool> used (beats.size(), true);
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        const auto numbers = numbered (beats, grid.period);
+        const auto line = fitLine (numbers, beats, used);
+
+        if (! line.valid || line.slope <= 0.0)
+            break;
+
+        grid = { line.slope, line.intercept };
+
+        for (size_t i = 0; i < beats.size(); ++i)
+            used[i] = std::abs (beats[i] - grid.beat ((long long) numbers[i])) <= kStrayShare * grid.period;
+    }
+
+    return grid;
+}
+
+double fitPhase (const std::vector<double>& beats, double period, double phaseNear)
+{
+    // Each beat's offset from the nearest point of the grid through `phaseNear`; the mean of
+    // those that lie near it moves the grid onto them.
+    const ConstantGrid near { period, phaseNear };
+    double sum = 0.0;
+    int count = 0;
+
+    for (const auto beat : beats)
+    {
+        const double offset = beat - near.beat (near.nearest (beat));
+
+        if (std::abs (offset) <= kStrayShare * period)
+        {
+            sum += offset;
+            ++count;
+        }
+    }
+
+    return count > 0 ? phaseNear + sum / count : phaseNear;
+}
+} // namespace korvane::drums

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+namespace korvane::drums
+{
+/** The beats that follow a song's onsets best at about one period apart, found by dynamic
+    programming over the frames [from, to): each beat is worth the onset strength under it,
+    and each gap between beats costs the more the further it strays from the period, so the
+    path bends with the music where one grid over the whole song could not. */
+std::vector<double> followBeats (const std::vector<float>& novelty, double period, int from, int to);
+
+/** One constant beat grid: beat k at `phase + k * period` frames. */
+struct ConstantGrid
+{
+    double period = 0.0;
+    double phase = 0.0;
+
+    double beat (long long k) const { return phase + (double) k * period; }
+    /** The number of the grid's beat nearest the frame. */
+    long long nearest (double frame) const;
+};
+
+/** The constant grid through tracked beats: a line through them, each numbered by how many
+    periods lie behind it, fitted again without the beats that stray from it. */
+ConstantGrid fitGrid (const std::vector<double>& beats, double period);
+
+/** The phase of a grid of the given period through the beats, the period held. */
+double fitPhase (const std::vector<double>& beats, double period, double phaseNear);
+} // namespace korvane::drums

@@ -1,0 +1,251 @@
+#include "BeatTracker.h"
+
+#include "BarLine.h"
+#include "BeatPath.h"
+#include "OnsetStrength.h"
+#include "TempoInduction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::drums
+{
+namespace
+{
+    /** The rate the tracker listens at: enough for a snare's crack, a quarter of the work. */
+    constexpr double kTrackingRate = 11025.0;
+
+    constexpr double kFramesPerSecond = OnsetFrames::kFramesPerSecond;
+
+    /** The local mean taken off the onset signal, over this many frames either side, so
+        that a loud chorus and a quiet verse both show their beats. */
+    constexpr int kLocalMeanFrames = 50;
+
+    /** Frames from an onset to where its flux peaks (measured on clicks and kicks): the
+        log magnitudes jump as soon as a hit enters the window, before it reaches the middle. */
+    constexpr double kOnsetLatencyFrames = 0.0;
+
+    /** A beat or bar line this little after the first sound still counts as on it. */
+    constexpr double kOnsetToleranceSeconds = 0.05;
+
+    /** Below this the "beat" is what a grid finds in anything: noise, a pad, free time. */
+    constexpr double kLeastConfidence = 0.3;
+
+    /** Onset strength (mean log-magnitude rise a band) below which a song is too still to
+        show a beat, however regular its ripples. */
+    constexpr double kStillness = 1.0;
+
+    std::vector<float> withoutLocalMean (const std::vector<float>& strength)
+    {
+        const auto n = (int) strength.size();
+        std::vector<float> result ((size_t) n);
+        double sum = 0.0;
+        int from = 0, to = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            // A running sum over [i - k, i + k], moved one frame at a time.
+            for (; to < n && to <= i + kLocalMeanFrames; ++to)
+                sum += strength[(size_t) to];
+
+            for (; from < i - kLocalMeanFrames; ++from)
+                sum -= strength[(size_t) from];
+
+            result[(size_t) i] = (float) ((double) strength[(size_t) i] - sum / (double) (to - from));
+        }
+
+        return result;
+    }
+
+    /** The mean of the onsets nearest each beat of the grid moved by `shift` frames. */
+    double onsetsOnGrid (const std::vector<float>& novelty, const ConstantGrid& grid, double shift, int from, int to)
+    {
+        double sum = 0.0;
+        int count = 0;
+
+        for (auto k = grid.nearest (from); k <= grid.nearest (to); ++k)
+        {
+            const auto frame = (int) std::lround (grid.beat (k) + shift);
+
+            if (frame - 1 < from || frame + 1 >= to)
+                continue;
+
+            sum += std::max ({ novelty[(size_t) frame - 1], novelty[(size_t) frame], novelty[(size_t) frame + 1] });
+            ++count;
+        }
+
+        return count > 0 ? sum / count : 0.0;
+    }
+
+    /** How far the onsets on the beats stand above those a grid of the same period meets at
+        any other phase, against how much the onsets vary at all. */
+    double confidenceOf (const std::vector<float>& novelty, const ConstantGrid& grid, int from, int to)
+    {
+        std::vector<double> shifted;
+
+        for (int shift = 1; shift < (int) grid.period; ++shift)
+            shifted.push_back (onsetsOnGrid (novelty, grid, shift, from, to));
+
+        if (shifted.empty())
+            return 0.0;
+
+        std::nth_element (shifted.begin(), shifted.begin() + (std::ptrdiff_t) (shifted.size() / 2), shifted.end());
+        const double anyPhase = shifted[shifted.size() / 2];
+        double spread = 0.0;
+
+        for (int i = from; i < to; ++i)
+            spread += (double) novelty[(size_t) i] * novelty[(size_t) i];
+
+        spread = std::sqrt (spread / std::max (1, to - from));
+        const double standout = std::max (0.0, onsetsOnGrid (novelty, grid, 0.0, from, to) - anyPhase) / (spread + kStillness);
+        return standout / (1.0 + standout);
+    }
+} // namespace
+
+/** Averages groups of samples down to about the tracking rate. */
+struct BeatTracker::Downsampler
+{
+    explicit Downsampler (double sampleRate)
+        : factor (std::max (1, (int) std::lround (sampleRate / kTrackingRate))),
+          rate (sampleRate / factor)
+    {
+    }
+
+    const int factor;
+    const double rate;
+    float sum = 0.0f;
+    int count = 0;
+};
+
+BeatTracker::BeatTracker (double rate, int barBeats)
+    : sampleRate (rate > 0.0 ? rate : 44100.0),
+      beatsPerBar (std::max (1, barBeats)),
+      downsampler (std::make_unique<Downsampler> (sampleRate))
+{
+}
+
+BeatTracker::~BeatTracker() = default;
+
+void BeatTracker::push (const float* const* channels, int numChannels, int numSamples)
+{
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    // Only until the first sound is found is every sample compared with the threshold.
+    for (int i = 0; i < numSamples && firstSound < 0; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            if (std::abs (channels[c][i]) > kAudibleThreshold)
+                firstSound = samplesSeen + i;
+
+    auto& down = *downsampler;
+    const float channelGain = 1.0f / (float) numChannels;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float mono = channels[0][i];
+
+        for (int c = 1; c < numChannels; ++c)
+            mono += channels[c][i];
+
+        down.sum += mono * channelGain;
+
+        if (++down.count == down.factor)
+        {
+            signal.push_back (down.sum / (float) down.factor);
+            down.sum = 0.0f;
+            down.count = 0;
+        }
+    }
+
+    samplesSeen += numSamples;
+}
+
+BeatTrack BeatTracker::finish()
+{
+    BeatTrack track;
+    track.beatsPerBar = beatsPerBar;
+    track.sampleRate = sampleRate;
+    track.firstSoundSample = firstSound;
+
+    if (firstSound < 0 || signal.empty())
+        return track;
+
+    // The song at one level whatever its mastering: its RMS from the first sound on.
+    const auto soundStart = (size_t) (firstSound / downsampler->factor);
+    double power = 0.0;
+
+    for (size_t i = soundStart; i < signal.size(); ++i)
+        power += (double) signal[i] * signal[i];
+
+    power /= (double) std::max ((size_t) 1, signal.size() - soundStart);
+
+    if (power <= 0.0)
+        return track;
+
+    const auto frames = measureOnsets (signal, downsampler->rate, (float) (1.0 / std::sqrt (power)));
+    const auto novelty = withoutLocalMean (frames.strength);
+    const auto framesPerSample = kFramesPerSecond / sampleRate;
+    const auto from = (int) std::floor ((double) firstSound * framesPerSample);
+    const auto to = (int) novelty.size();
+
+    const std::vector<float> sounding (novelty.begin() + std::min (from, to), novelty.end());
+    const auto bodyNovelty = withoutLocalMean (frames.body);
+    const std::vector<float> soundingBody (bodyNovelty.begin() + std::min (from, to), bodyNovelty.end());
+    const double period = beatLevel (soundingBody, inducePeriod (sounding, kFramesPerSecond, kSlowestBpm, kFastestBpm), kFramesPerSecond, kSlowestBpm, kFastestBpm);
+
+    if (period <= 0.0)
+        return track;
+
+    const auto beats = followBeats (novelty, period, from, to);
+    auto grid = fitGrid (beats, period);
+
+    if (grid.period <= 0.0)
+        return track;
+
+    // One constant tempo to a hundredth of a BPM, and the grid at exactly that tempo.
+    track.bpm = std::round (60.0 * kFramesPerSecond / grid.period * 100.0) / 100.0;
+
+    if (track.bpm < kSlowestBpm || track.bpm > kFastestBpm)
+    {
+        track.bpm = juce::jlimit (kSlowestBpm, kFastestBpm, track.bpm);
+        return track;
+    }
+
+    grid.period = 60.0 * kFramesPerSecond / track.bpm;
+    grid.phase = fitPhase (beats, grid.period, fitPhase (beats, grid.period, grid.phase));
+
+    track.confidence = confidenceOf (novelty, grid, from, to);
+    track.found = track.confidence >= kLeastConfidence;
+
+    for (const auto beat : beats)
+        track.beatSamples.push_back ((beat - kOnsetLatencyFrames) / framesPerSample);
+
+    if (! track.found)
+        return track;
+
+    const int barBeat = barLineBeat (frames, grid, beatsPerBar, from, to);
+
+    // On the grid extended back from the song's beats: the first beat at the first sound, and
+    // the bar line at or before it.
+    const double tolerance = std::min (kOnsetToleranceSeconds * kFramesPerSecond, grid.period / 4.0);
+    const double soundFrame = (double) firstSound * framesPerSample + kOnsetLatencyFrames;
+    const auto firstBeat = (long long) std::ceil ((soundFrame - tolerance - grid.phase) / grid.period);
+    auto barLine = (long long) std::floor ((soundFrame + tolerance - grid.phase) / grid.period);
+
+    while (((barLine - barBeat) % beatsPerBar + beatsPerBar) % beatsPerBar != 0)
+        --barLine;
+
+    const auto toSample = [&] (long long k)
+    { return (juce::int64) std::llround ((grid.beat (k) - kOnsetLatencyFrames) / framesPerSample); };
+    track.firstBeatSample = toSample (firstBeat);
+    track.barLineSample = toSample (barLine);
+    return track;
+}
+
+BeatTrack BeatTracker::track (const float* const* channels, int numChannels, int numSamples, double sampleRate, int beatsPerBar)
+{
+    BeatTracker tracker (sampleRate, beatsPerBar);
+    tracker.push (channels, numChannels, numSamples);
+    return tracker.finish();
+}
+} // namespace korvane::drums

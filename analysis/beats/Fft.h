@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+namespace korvane::drums
+{
+/** The magnitude spectrum of real frames of one power-of-two size.
+
+    Written out here rather than taken from a library: a library picks its kernels by the
+    processor it runs on, and the beat tracker must give the same answer on every machine. */
+class MagnitudeSpectrum
+{
+public:
+    /** `size` must be a power of two, at least 4. */
+    explicit MagnitudeSpectrum (int size);
+
+    int size() const { return n; }
+    int bins() const { return n / 2 + 1; }
+
+    /** |X[k]| for k = 0 .. size / 2 of the `size` real samples at `frame`. */
+    void perform (const float* frame, float* magnitudes);
+
+private:
+    void transformHalf();
+
+    int n;
+    std::vector<int> bitReversed;
+    std::vector<float> cosines, sines; // e^(-2 pi i k / n) = cosines[k] + i sines[k], k < n / 2
+    std::vector<float> real, imag;
+};
+} // namespace korvane::drums

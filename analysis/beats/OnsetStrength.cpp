@@ -1,0 +1,220 @@
+#include "OnsetStrength.h"
+
+#include "Fft.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::drums
+{
+namespace
+{
+    /** About 23 ms at the tracker's rate of 11 kHz: short enough to place a hit within a frame. */
+    constexpr int kOnsetWindow = 256;
+    /** About 93 ms: long enough to part the semitones of a chord. */
+    constexpr int kChromaWindow = 1024;
+
+    /** The bands whose fluxes are added, in Hz: kick and bass; snare body; low and high
+        mids; the snare's crack and the lower cymbals. */
+    constexpr double kBandEdges[] = { 30.0, 120.0, 300.0, 800.0, 2000.0, 5500.0 };
+    constexpr int kBands = 5;
+    constexpr int kLowBands = 2;
+    constexpr int kBodyBands = 4;
+
+    /** Log magnitudes compress every level above about -40 dB of the song's own level alike. */
+    constexpr float kCompression = 100.0f;
+
+    /** The pitch classes are read between these, where a bin is no wider than a semitone. */
+    constexpr double kLowestPitchHz = 180.0;
+    constexpr double kHighestPitchHz = 2000.0;
+
+    /** ln (1 + x) for x >= 0 in a fixed sequence of float operations: the same on every
+        machine, unlike a library's, which picks its code by the processor. Accurate to about
+        one part in ten million, far finer than an onset needs. */
+    float logOnePlus (float x)
+    {
+        int exponent = 0;
+        float mantissa = std::frexp (1.0f + x, &exponent); // [0.5, 1)
+
+        if (mantissa < 0.70710678f)
+        {
+            mantissa = mantissa * 2.0f;
+            exponent = exponent - 1;
+        }
+
+        // ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| < 0.172.
+        const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
+        const float t2 = t * t;
+        const float series = 2.0f + t2 * (0.66666667f + t2 * (0.4f + t2 * 0.28571429f));
+        return t * series + (float) exponent * 0.69314718f;
+    }
+
+    struct BandBins
+    {
+        int first = 0, end = 0;
+    };
+
+    std::array<BandBins, kBands> bandBins (double rate)
+    {
+        std::array<BandBins, kBands> bands {};
+        const double binHz = rate / kOnsetWindow;
+        const int lastBin = kOnsetWindow / 2;
+
+        for (int b = 0; b < kBands; ++b)
+        {
+            bands[(size_t) b].first = std::clamp ((int) std::ceil (kBandEdges[b] / binHz), 1, lastBin);
+            bands[(size_t) b].end = std::clamp ((int) std::ceil (kBandEdges[b + 1] / binHz), 1, lastBin + 1);
+        }
+
+        return bands;
+    }
+
+    /** The pitch class of each bin of the chroma window, or -1 outside the range read. */
+    std::vector<int> pitchClasses (double rate)
+    {
+        std::vector<int> classes ((size_t) (kChromaWindow / 2 + 1), -1);
+        const double binHz = rate / kChromaWindow;
+
+        for (size_t bin = 1; bin < classes.size(); ++bin)
+        {
+            const double hz = (double) bin * binHz;
+
+            if (hz >= kLowestPitchHz && hz <= kHighestPitchHz)
+            {
+                const auto semitone = (long) std::lround (12.0 * std::log2 (hz / 440.0)) + 9; // 0 = C
+                classes[bin] = (int) (((semitone % 12) + 12) % 12);
+            }
+        }
+
+        return classes;
+    }
+
+    std::vector<float> hannWindow (int size)
+    {
+        std::vector<float> window ((size_t) size);
+        const double pi = 3.14159265358979323846;
+
+        for (int i = 0; i < size; ++i)
+            window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) size));
+
+        return window;
+    }
+
+    /** The windowed samples of the frame centred on `centre`; silence beyond either end. */
+    void cutFrame (const std::vector<float>& signal, long long centre, const std::vector<float>& window, float gain, std::vector<float>& frame)
+    {
+        const auto size = (long long) window.size();
+        const auto start = centre - size / 2;
+        const auto length = (long long) signal.size();
+
+        if (start >= 0 && start + size <= length)
+        {
+            for (size_t i = 0; i < window.size(); ++i)
+                frame[i] = signal[(size_t) start + i] * gain * window[i];
+
+            return;
+        }
+
+        for (long long i = 0; i < size; ++i)
+        {
+            const auto at = start + i;
+            frame[(size_t) i] = at >= 0 && at < length ? signal[(size_t) at] * gain * window[(size_t) i] : 0.0f;
+        }
+    }
+
+    void measureFluxes (const std::vector<float>& signal, double rate, float gain, size_t frameCount, OnsetFrames& frames)
+    {
+        const double hop = rate / OnsetFrames::kFramesPerSecond;
+        const auto bands = bandBins (rate);
+        const auto window = hannWindow (kOnsetWindow);
+
+        // Amplitude of a full-scale sine in a Hann window: the magnitudes read as levels.
+        const float toLevel = kCompression * 4.0f / (float) kOnsetWindow;
+
+        MagnitudeSpectrum spectrum (kOnsetWindow);
+        std::vector<float> frame ((size_t) kOnsetWindow), magnitudes ((size_t) spectrum.bins());
+        std::vector<float> levels ((size_t) spectrum.bins(), 0.0f), previous ((size_t) spectrum.bins(), 0.0f);
+        const int lastBin = bands[kBands - 1].end;
+
+        frames.strength.reserve (frameCount);
+        frames.low.reserve (frameCount);
+        frames.body.reserve (frameCount);
+
+        for (size_t k = 0; k < frameCount; ++k)
+        {
+            cutFrame (signal, std::llround ((double) k * hop), window, gain, frame);
+            spectrum.perform (frame.data(), magnitudes.data());
+
+            for (int bin = 1; bin < lastBin; ++bin)
+                levels[(size_t) bin] = logOnePlus (magnitudes[(size_t) bin] * toLevel);
+
+            float strength = 0.0f, low = 0.0f, body = 0.0f;
+
+            for (int b = 0; b < kBands; ++b)
+            {
+                const auto& band = bands[(size_t) b];
+                float flux = 0.0f;
+
+                for (int bin = band.first; bin < band.end; ++bin)
+                    flux += std::max (0.0f, levels[(size_t) bin] - previous[(size_t) bin]);
+
+                if (band.end > band.first)
+                    flux = flux / (float) (band.end - band.first);
+
+                strength += flux;
+
+                if (b < kLowBands)
+                    low += flux;
+
+                if (b < kBodyBands)
+                    body += flux;
+            }
+
+            // The first frame has nothing before it to rise from.
+            if (k == 0)
+                strength = low = body = 0.0f;
+
+            frames.strength.push_back (strength);
+            frames.low.push_back (low);
+            frames.body.push_back (body);
+            std::swap (levels, previous);
+        }
+    }
+
+    void measureChroma (const std::vector<float>& signal, double rate, float gain, size_t frameCount, OnsetFrames& frames)
+    {
+        const double hop = rate / OnsetFrames::kFramesPerSecond * OnsetFrames::kFramesPerChromaFrame;
+        const auto classes = pitchClasses (rate);
+        const auto window = hannWindow (kChromaWindow);
+
+        MagnitudeSpectrum spectrum (kChromaWindow);
+        std::vector<float> frame ((size_t) kChromaWindow), magnitudes ((size_t) spectrum.bins());
+        const auto count = (frameCount + OnsetFrames::kFramesPerChromaFrame - 1) / OnsetFrames::kFramesPerChromaFrame;
+        frames.chroma.reserve (count);
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            cutFrame (signal, std::llround ((double) k * hop), window, gain, frame);
+            spectrum.perform (frame.data(), magnitudes.data());
+            std::array<float, OnsetFrames::kPitchClasses> chroma {};
+
+            for (size_t bin = 0; bin < magnitudes.size(); ++bin)
+                if (classes[bin] >= 0)
+                    chroma[(size_t) classes[bin]] += magnitudes[bin] * magnitudes[bin];
+
+            frames.chroma.push_back (chroma);
+        }
+    }
+} // namespace
+
+OnsetFrames measureOnsets (const std::vector<float>& signal, double rate, float gain)
+{
+    OnsetFrames frames;
+    const double hop = rate / OnsetFrames::kFramesPerSecond;
+    const auto frameCount = signal.empty() ? (size_t) 0 : (size_t) std::floor ((double) (signal.size() - 1) / hop) + 1;
+
+    measureFluxes (signal, rate, gain, frameCount, frames);
+    measureChroma (signal, rate, gain, frameCount, frames);
+    return frames;
+}
+} // namespace korvane::drums

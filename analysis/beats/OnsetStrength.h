@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace korvane::drums
+{
+/** What a song does in each frame of a hundred a second, from its mono samples. */
+struct OnsetFrames
+{
+    static constexpr double kFramesPerSecond = 100.0;
+    /** The harmony changes slowly: ten frames a second follow it. */
+    static constexpr int kFramesPerChromaFrame = 10;
+    static constexpr int kPitchClasses = 12;
+
+    /** How strongly something starts in each frame: spectral flux of log magnitudes, each
+        frequency band weighing the same whatever its width. */
+    std::vector<float> strength;
+    /** The same below 300 Hz alone: kick drums and bass notes. */
+    std::vector<float> low;
+    /** The same below 2 kHz: kicks, snares and toms, bass and chords, without the hats and
+        shakers that mark every eighth as strongly as every beat. */
+    std::vector<float> body;
+    /** The energy of each pitch class in every tenth frame, for where the harmony changes. */
+    std::vector<std::array<float, kPitchClasses>> chroma;
+};
+
+/** Onset frames of a mono signal at `rate` samples a second, scaled by `gain` first (so
+    that the result does not depend on how loud the song was mastered). */
+OnsetFrames measureOnsets (const std::vector<float>& signal, double rate, float gain);
+} // namespace korvane::drums

@@ -1,0 +1,154 @@
+#include "TempoInduction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::drums
+{
+namespace
+{
+    /** The tempo people tap most readily, and how quickly that preference fades, in octaves:
+        of a song's metrical levels the one nearest it is the beat. */
+    constexpr double kPreferredBpm = 120.0;
+    constexpr double kPreferenceOctaves = 0.9;
+
+    /** Multiples of a period whose periodicity also speaks for it: a beat repeats every
+        bar and half bar as well. */
+    constexpr int kMultiples = 4;
+
+    /** The autocorrelation, each lag averaged over the frames it overlaps. */
+    std::vector<double> autocorrelation (const std::vector<float>& signal, int maxLag)
+    {
+        std::vector<double> result ((size_t) maxLag + 1, 0.0);
+        const auto n = (int) signal.size();
+
+        for (int lag = 0; lag <= maxLag && lag < n; ++lag)
+        {
+            double sum = 0.0;
+
+            for (int i = lag; i < n; ++i)
+                sum += (double) signal[(size_t) i] * (double) signal[(size_t) (i - lag)];
+
+            result[(size_t) lag] = sum / (double) (n - lag);
+        }
+
+        return result;
+    }
+
+    /** The autocorrelation at a fractional lag, straight between lags. */
+    double at (const std::vector<double>& acf, double lag)
+    {
+        const auto index = (size_t) lag;
+
+        if (index + 1 >= acf.size())
+            return 0.0;
+
+        const double fraction = lag - (double) index;
+        return acf[index] * (1.0 - fraction) + acf[index + 1] * fraction;
+    }
+
+    /** Onsets half-way between the beats this strong, against those on the beats, are beats too. */
+    constexpr double kHalfwayShare = 0.45;
+    /** Every other beat this weak, against the ones between, is not a beat. */
+    constexpr double kEmptyBeatShare = 0.3;
+
+    /** The mean onset on a grid of beats at `phase + k * period`, each the strongest of the
+        frames either side of its place. */
+    double onGrid (const std::vector<float>& signal, double phase, double period)
+    {
+        double sum = 0.0;
+        int count = 0;
+
+        for (long long k = 0;; ++k)
+        {
+            const auto frame = (long long) std::llround (phase + (double) k * period);
+
+            if (frame + 1 >= (long long) signal.size())
+                break;
+
+            if (frame < 1)
+                continue;
+
+            sum += std::max ({ signal[(size_t) frame - 1], signal[(size_t) frame], signal[(size_t) frame + 1] });
+            ++count;
+        }
+
+        return count > 0 ? sum / count : 0.0;
+    }
+
+    /** The phase, to half a frame, whose grid meets the strongest onsets. */
+    double strongestPhase (const std::vector<float>& signal, double period)
+    {
+        double best = 0.0, bestMean = 0.0;
+
+        for (int step = 0; 0.5 * step < period; ++step)
+            if (const double mean = onGrid (signal, 0.5 * step, period); step == 0 || mean > bestMean)
+            {
+                best = 0.5 * step;
+                bestMean = mean;
+            }
+
+        return best;
+    }
+
+    double salience (const std::vector<double>& acf, double period, double framesPerSecond)
+    {
+        double sum = 0.0;
+
+        for (int m = 1; m <= kMultiples; ++m)
+            sum += at (acf, period * m) / m;
+
+        const double octaves = std::log2 (60.0 * framesPerSecond / period / kPreferredBpm) / kPreferenceOctaves;
+        return sum * std::exp (-0.5 * octaves * octaves);
+    }
+} // namespace
+
+double inducePeriod (const std::vector<float>& novelty, double framesPerSecond, double slowestBpm, double fastestBpm)
+{
+    const double shortest = 60.0 * framesPerSecond / fastestBpm;
+    const double longest = 60.0 * framesPerSecond / slowestBpm;
+    const auto maxLag = (int) std::ceil (longest * kMultiples) + 2;
+
+    if ((int) novelty.size() < maxLag * 2)
+        return 0.0;
+
+    const auto acf = autocorrelation (novelty, maxLag);
+    double best = 0.0, bestSalience = 0.0;
+
+    // A tenth of a frame is finer than any tempo the beats can be told apart at here; the
+    // beat path and the grid fitted to it find the exact period.
+    for (int step = 0; shortest + 0.1 * step <= longest; ++step)
+        if (const double period = shortest + 0.1 * step, s = salience (acf, period, framesPerSecond); s > bestSalience)
+        {
+            best = period;
+            bestSalience = s;
+        }
+
+    return best;
+}
+} // namespace korvane::drums
+
+namespace korvane::drums
+{
+double beatLevel (const std::vector<float>& body, double period, double framesPerSecond, double slowestBpm, double fastestBpm)
+{
+    if (period <= 0.0)
+        return period;
+
+    const double phase = strongestPhase (body, period);
+    const double onBeats = onGrid (body, phase, period);
+    const double halfway = onGrid (body, phase + period / 2.0, period);
+
+    if (onBeats > 0.0 && halfway >= kHalfwayShare * onBeats && 60.0 * framesPerSecond / (period / 2.0) <= fastestBpm)
+        return period / 2.0;
+
+    const double evenBeats = onGrid (body, phase, period * 2.0);
+    const double oddBeats = onGrid (body, phase + period, period * 2.0);
+    const double stronger = std::max (evenBeats, oddBeats);
+
+    if (stronger > 0.0 && std::min (evenBeats, oddBeats) < kEmptyBeatShare * stronger && 60.0 * framesPerSecond / (period * 2.0) >= slowestBpm)
+        return period * 2.0;
+
+    return period;
+}
+} // namespace korvane::drums

@@ -1,0 +1,116 @@
+#include "analysis/beats/BeatTracker.h"
+#include "GrooveMaterial.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvane::drums;
+using groove_material::Drums;
+
+namespace
+{
+constexpr double kRate = 44100.0;
+
+BeatTrack trackInBlocks (const juce::AudioBuffer<float>& audio, float gain = 1.0f)
+{
+    BeatTracker tracker (kRate);
+    juce::AudioBuffer<float> block (1, 4096);
+
+    // In blocks, as a file is read.
+    for (int start = 0; start < audio.getNumSamples(); start += block.getNumSamples())
+    {
+        const int n = juce::jmin (block.getNumSamples(), audio.getNumSamples() - start);
+        block.copyFrom (0, 0, audio, 0, start, n);
+        block.applyGain (0, 0, n, gain);
+        tracker.push (block.getArrayOfReadPointers(), 1, n);
+    }
+
+    return tracker.finish();
+}
+
+double seconds (juce::int64 sample) { return (double) sample / kRate; }
+} // namespace
+
+TEST (BeatTracker, FindsTheTempoFirstBeatAndBarLineOfGroovesWithAndWithoutAPickup)
+{
+    struct Case
+    {
+        double bpm;
+        Drums drums;
+        double barLineSeconds;
+        int pickupBeats;
+    };
+
+    // clang-format off
+    const Case cases[] {
+        // bpm    drums                   bar line  pickup
+        {  72.0,  Drums::backbeat,        0.0,      0 },
+        {  88.0,  Drums::backbeat,        1.9,      1 },
+        {  97.5,  Drums::backbeat,        2.2,      3 },
+        { 110.0,  Drums::fourOnTheFloor,  0.6,      0 },
+        { 124.0,  Drums::fourOnTheFloor,  1.37,     2 },
+        { 128.0,  Drums::fourOnTheFloor,  0.47,     1 },
+        { 140.0,  Drums::backbeat,        1.35,     3 },
+        { 160.0,  Drums::fourOnTheFloor,  0.4,      0 },
+        { 174.0,  Drums::backbeat,        0.9,      1 },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        const auto audio = groove_material::song (kRate, c.bpm, c.drums, c.barLineSeconds, c.pickupBeats, 40.0);
+        const auto track = trackInBlocks (audio);
+        const double beat = 60.0 / c.bpm;
+        const auto name = juce::String (c.bpm) + " BPM, pickup of " + juce::String (c.pickupBeats);
+
+        ASSERT_TRUE (track.found) << name;
+        EXPECT_NEAR (track.bpm, c.bpm, c.bpm * 0.002) << name;
+        EXPECT_GT (track.confidence, 0.5) << name;
+
+        // The first beat is the pickup's first hit; bar 1 is the bar line before it, which
+        // may lie before the start of the audio.
+        EXPECT_NEAR (seconds (track.firstBeatSample), c.barLineSeconds - c.pickupBeats * beat, 0.015) << name;
+        const double expectedBarLine = c.barLineSeconds - (c.pickupBeats > 0 ? 4 * beat : 0.0);
+        EXPECT_NEAR (seconds (track.barLineSample), expectedBarLine, 0.015) << name;
+    }
+}
+
+TEST (BeatTracker, GivesTheSameTrackAtAnyLevel)
+{
+    const auto audio = groove_material::song (kRate, 118.0, Drums::backbeat, 0.75, 1, 30.0);
+    const auto loud = trackInBlocks (audio);
+
+    for (const float gain : { 0.5f, 0.1f })
+    {
+        const auto quiet = trackInBlocks (audio, gain);
+        EXPECT_EQ (quiet.bpm, loud.bpm) << gain;
+        EXPECT_EQ (quiet.firstBeatSample, loud.firstBeatSample) << gain;
+        EXPECT_EQ (quiet.barLineSample, loud.barLineSample) << gain;
+    }
+}
+
+TEST (BeatTracker, RefusesPadsNoiseAndSilence)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    const auto length = (int) (30 * kRate);
+    juce::AudioBuffer<float> pad (1, length), noise (1, length), silence (1, length);
+    juce::Random random (3);
+    silence.clear();
+
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / kRate;
+        // A chord that swells and fades over ten seconds, and noise that breathes as slowly.
+        const double swell = 0.5 - 0.5 * std::cos (2 * pi * t / 10.0);
+        pad.setSample (0, i, (float) (0.2 * swell * (std::sin (2 * pi * 220.0 * t) + std::sin (2 * pi * 277.2 * t) + std::sin (2 * pi * 329.6 * t))));
+        noise.setSample (0, i, (float) ((0.2 + 0.1 * swell) * (random.nextFloat() * 2.0f - 1.0f)));
+    }
+
+    for (const auto* audio : { &pad, &noise, &silence })
+    {
+        const auto track = trackInBlocks (*audio);
+        EXPECT_FALSE (track.found);
+        EXPECT_LT (track.confidence, 0.3);
+    }
+
+    EXPECT_EQ (trackInBlocks (silence).firstSoundSample, -1);
+}
