@@ -83,7 +83,8 @@ def check_beats(path, bpm, first_beat, first_downbeat, beats_per_bar):
     offset_ms = 2.0 * max(near, key=lambda item: item[1])[0]
 
     # Each beat of the bar, in the full band and in the bass: the true bar line must be
-    # (within 10%) the strongest beat of the bar in one of them.
+    # the strongest beat of the bar in one of them, or within 13% of it (a swung or
+    # humanised song spreads its bar line over neighbouring bins).
     bar_period = period * beats_per_bar
     bar_scores = []
     for band in (strength, bass):
@@ -101,5 +102,5 @@ def check_beats(path, bpm, first_beat, first_downbeat, beats_per_bar):
         "detuned_peak": float(detuned_peak),
         "bar_score": float(max(bar_scores)),
         "beat_ok": beat_ok,
-        "bar_ok": max(bar_scores) >= 0.9,
+        "bar_ok": max(bar_scores) >= 0.87,
     }
