@@ -60,9 +60,20 @@ target_compile_definitions(Groovesmith PUBLIC
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedPluginClient.cmake)
 groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)
 
-# The standalone application listens to the sound card through the device modules.
-target_link_libraries(Groovesmith_Standalone PRIVATE groovesmith_juce_devices)
-# Our own application class around JUCE's standalone window (standalone/StandaloneApp.cpp).
+# The standalone application listens to the sound card through the device modules. Its window,
+# transport and tempo bar (standalone/) are a library of their own, which the standalone tests
+# drive as the application does; the application class alone is compiled into the program.
+file(GLOB standalone_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/standalone/*.cpp)
+list(FILTER standalone_sources EXCLUDE REGEX "/StandaloneApp\\.cpp$")
+# JUCE's holder makes the plug-in through its factory: the library carries one, as the plug-in's
+# shared code does, since the linker reads that before it knows the holder needs it.
+add_library(groovesmith_standalone STATIC ${standalone_sources} ${CMAKE_SOURCE_DIR}/processor/PluginEntry.cpp)
+target_compile_options(groovesmith_standalone PRIVATE -Wall -Wextra)
+target_link_libraries(groovesmith_standalone PUBLIC groovesmith_processor groovesmith_juce_devices)
+# JUCE's standalone header reads this wrapper flag: the library sees it as the application does.
+target_compile_definitions(groovesmith_standalone PUBLIC JucePlugin_Build_Standalone=1)
+
+target_link_libraries(Groovesmith_Standalone PRIVATE groovesmith_standalone)
 target_sources(Groovesmith_Standalone PRIVATE ${CMAKE_SOURCE_DIR}/standalone/StandaloneApp.cpp)
 target_compile_definitions(Groovesmith_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 

@@ -1,12 +1,9 @@
-// The standalone application: JUCE's standalone window around the plug-in, which also says in
-// its title bar when no audio device is open (a machine without a sound card still gets the
-// window, the settings and the scan controls), and quits as from its close button on SIGTERM,
-// so a session manager or a test can end it with the plug-in state saved.
+// The standalone application: its window around the plug-in (StandaloneWindow), which also
+// says in its title bar when no audio device is open (a machine without a sound card still
+// gets the window, the settings and the scan controls), and quits as from its close button on
+// SIGTERM, so a session manager or a test can end it with the plug-in state saved.
 
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "StandaloneWindow.h"
 
 #include <atomic>
 #include <csignal>
@@ -37,10 +34,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
-                                                                     juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                     appProperties.getUserSettings(),
-                                                                     false);
+        mainWindow = std::make_unique<korvane::standalone::StandaloneWindow> (getApplicationName(), *appProperties.getUserSettings());
         deviceManager().addChangeListener (this);
         showDeviceInTitle();
         mainWindow->setVisible (true);
@@ -64,7 +58,7 @@ public:
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
-            mainWindow->pluginHolder->savePluginState();
+            mainWindow->getPluginHolder().savePluginState();
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             juce::Timer::callAfterDelay (100, []
@@ -74,7 +68,7 @@ public:
     }
 
 private:
-    juce::AudioDeviceManager& deviceManager() { return mainWindow->getPluginHolder()->deviceManager; }
+    juce::AudioDeviceManager& deviceManager() { return mainWindow->getPluginHolder().deviceManager; }
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { showDeviceInTitle(); }
 
@@ -95,7 +89,7 @@ private:
     }
 
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<korvane::standalone::StandaloneWindow> mainWindow;
 };
 } // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The standalone application on a machine with no sound card (run under xvfb-run): it starts,
-# shows its window with the plug-in's editor, says in the title and on stderr that no audio
-# device is open, and on SIGTERM quits cleanly with exit status 0, saving the plug-in state.
+# shows its window with the tempo bar over the plug-in's editor, says in the title and on stderr
+# that no audio device is open, and on SIGTERM quits cleanly with exit status 0, saving the
+# plug-in state with the input unmuted.
 #
 #   check_standalone.sh <Groovesmith application> <artifacts folder>
 set -euo pipefail
@@ -36,9 +37,9 @@ title=$(xdotool getwindowname "$window")
 [[ "$title" == "Groovesmith - no audio device"* ]] || fail "the title does not say there is no audio device: '$title'"
 grep -q "no audio device" "$out/stderr.log" || fail "stderr does not say there is no audio device"
 
-# The editor is inside: the window is at least the editor's size.
+# The editor is inside, under the 40-pixel tempo bar: the window is at least their size.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$WIDTH" -ge 900 ] && [ "$HEIGHT" -ge 500 ] || fail "window is ${WIDTH}x${HEIGHT}, smaller than the editor"
+[ "$WIDTH" -ge 900 ] && [ "$HEIGHT" -ge 540 ] || fail "window is ${WIDTH}x${HEIGHT}, smaller than the editor and the tempo bar"
 
 kill -TERM $pid
 for _ in $(seq 50); do
@@ -51,4 +52,6 @@ wait $pid || status=$?
 trap - EXIT
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 grep -q 'filterState' "$HOME/.config/Groovesmith.settings" || fail "the plug-in state was not saved on quitting"
+# The application listens: its input is never muted (its output is silent instead).
+grep -q 'name="shouldMuteInput" val="0"' "$HOME/.config/Groovesmith.settings" || fail "the audio input was saved as muted"
 echo "Standalone OK: '$title', ${WIDTH}x${HEIGHT}, quit with status 0"
