@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include "Controls.h"
-#include "TempoEstimator.h"
 #include "DrumPreview.h"
+#include "analysis/beats/BeatTracker.h"
 
 #include <CLI/CLI.hpp>
 
@@ -86,7 +86,7 @@ namespace
               help); };
 
         text ("-o,--output", raw.output, "MIDI file for one song (- for standard output), folder for several")->type_name ("OUT");
-        text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999, or auto to estimate it from the audio and start the bars on its first beat (default: 128, as the plug-in without a host tempo)")->type_name ("N");
+        text ("--bpm", raw.bpm, "Tempo of the song, 20 to 999, or auto to take the song's own beat and start the bars on its bar line, refusing a song without a steady beat (default: as the plug-in in a host without a tempo, the song's own beat where it has a steady one, else 128)")->type_name ("N");
         text ("--meter", raw.meter, "Metre as N/D, e.g. 3/4 or 6/8 (default: 4/4)")->type_name ("N/D");
         text ("--feel", raw.feel, ("Drum feel, in any case: " + feelList() + " (default: HOUSE FLOW)").toStdString())->type_name ("NAME");
 
@@ -182,14 +182,14 @@ namespace
             options.play.denominator = *denominator;
         }
 
-        // An estimated tempo can be as fast as the estimator goes.
-        const auto bpm = options.play.autoBpm ? TempoEstimator::kFastestBpm : options.play.hasBpm ? options.play.bpm : kDefaultBpm;
+        // Without a given tempo the song's own beat sets it, and that can be as fast as the tracker goes.
+        const auto bpm = options.play.hasBpm ? options.play.bpm : drums::BeatTracker::kFastestBpm;
         const auto barSeconds = options.play.numerator * 60.0 / bpm * 4.0 / options.play.denominator;
 
         if (barSeconds < kShortestBarSeconds)
             return "--bpm and --meter: a bar of " + juce::String (options.play.numerator) + "/" + juce::String (options.play.denominator)
                    + " at " + juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM"
-                   + (options.play.autoBpm ? ", the fastest tempo auto finds," : "") + " lasts "
+                   + (options.play.hasBpm ? "" : ", the fastest tempo a song's own beat is read at,") + " lasts "
                    + juce::String (barSeconds, 3) + " s, and the analysis needs bars of at least a quarter second";
 
         if (raw.feel.has_value())

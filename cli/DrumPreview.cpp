@@ -296,8 +296,7 @@ DrumPreview::Rendering DrumPreview::render (const juce::MemoryBlock& midiFile, d
     // the front, so notes sound at their times at every rate.
     const int lead = kSynthBlock * (int) (synthRate * std::exp2 (-10.0) / kSynthBlock);
     const auto lastEvent = events.empty() ? 0.0 : events.back().getTimeStamp();
-    const auto length = lead + (int) juce::jmin ((juce::int64) maxSamples / factor + 1,
-                                                 (juce::int64) std::ceil ((lastEvent + kLongestTailSeconds) * synthRate) + kSynthBlock);
+    const auto length = lead + (int) juce::jmin ((juce::int64) maxSamples / factor + 1, (juce::int64) std::ceil ((lastEvent + kLongestTailSeconds) * synthRate) + kSynthBlock);
     juce::AudioBuffer<float> rendered (2, length);
     rendered.clear();
     int written = 0;
@@ -359,14 +358,16 @@ juce::AudioBuffer<float> DrumPreview::mix (const juce::AudioBuffer<float>& song,
     for (int c = 0; c < 2; ++c)
         mixed.copyFrom (c, 0, song, juce::jmin (c, song.getNumChannels() - 1), 0, length);
 
+    // Drums that start before the song (a negative offset) are heard from the song's start.
+    const int skipped = juce::jlimit (0, drums.getNumSamples(), -offset);
     offset = juce::jlimit (0, length, offset);
-    const int overlap = juce::jmin (drums.getNumSamples(), length - offset);
+    const int overlap = juce::jmin (drums.getNumSamples() - skipped, length - offset);
 
     if (overlap <= 0 || drums.getNumChannels() == 0)
         return mixed;
 
     const auto songLevel = juce::jmax (mixed.getRMSLevel (0, offset, overlap), mixed.getRMSLevel (1, offset, overlap));
-    const auto drumsLevel = juce::jmax (drums.getRMSLevel (0, 0, overlap), drums.getRMSLevel (juce::jmin (1, drums.getNumChannels() - 1), 0, overlap));
+    const auto drumsLevel = juce::jmax (drums.getRMSLevel (0, skipped, overlap), drums.getRMSLevel (juce::jmin (1, drums.getNumChannels() - 1), skipped, overlap));
 
     if (drumsLevel <= 0.0f)
         return mixed;
@@ -376,7 +377,7 @@ juce::AudioBuffer<float> DrumPreview::mix (const juce::AudioBuffer<float>& song,
     const auto gain = juce::Decibels::decibelsToGain (kDrumsBelowSongDecibels) * (songLevel > 0.0f ? songLevel : 0.1f) / drumsLevel;
 
     for (int c = 0; c < 2; ++c)
-        mixed.addFrom (c, offset, drums, juce::jmin (c, drums.getNumChannels() - 1), 0, overlap, gain);
+        mixed.addFrom (c, offset, drums, juce::jmin (c, drums.getNumChannels() - 1), skipped, overlap, gain);
 
     if (const auto peak = mixed.getMagnitude (0, length); peak > kCeiling)
         mixed.applyGain (kCeiling / peak);
@@ -458,8 +459,9 @@ juce::String DrumPreview::make (const juce::File& song,
     if (auto problem = readSong (song, played.songSamples, audio); problem.isNotEmpty())
         return problem;
 
-    // The player's start is a whole block into the file, so this is exact.
-    const auto offset = (int) juce::jlimit ((juce::int64) 0, played.songSamples, std::llround (played.startSeconds * played.sampleRate));
+    // The MIDI file's first tick is a whole number of samples from the file's start: a block
+    // into it, or a bar line before it, whose drums up to the file's start are left out.
+    const auto offset = (int) juce::jlimit (-played.songSamples, played.songSamples, std::llround (played.startSeconds * played.sampleRate));
     const auto drums = render (midiFile, played.sampleRate, soundfont, audio.getNumSamples() - offset);
 
     if (drums.error.isNotEmpty())

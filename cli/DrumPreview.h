@@ -41,7 +41,8 @@ struct DrumPreview
         by more than 32 samples. Reverb and chorus stay off: the preview is for timing. */
     static Rendering render (const juce::MemoryBlock& midiFile, double sampleRate, const juce::File& soundfont, int maxSamples);
 
-    /** The song (stereo) with the drums added from `offset` samples into it, as long as the
+    /** The song (stereo) with the drums added from `offset` samples into it (a negative
+        offset: the drums from `-offset` samples into them, at the song's start), as long as the
         song. The drums are levelled kDrumsBelowSongDecibels below the song, comparing the
         louder channel's RMS of each over the stretch where both play; when the sum would peak
         above kCeiling, the whole mix is scaled down to it, so nothing clips. */

@@ -86,11 +86,12 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
 
     juce::String text;
 
+    const bool tracked = outcome.tempoSource == drums::TempoSource::tracked;
     auto tempo = tempoText (arrangement.bpm) + " BPM";
-    if (result.settings.autoBpm)
-        tempo << " (estimated from the audio, confidence " << juce::String (result.played.tempo.confidence, 2) << ")";
+    if (tracked)
+        tempo << " (the song's own beat, tracked from the audio with confidence " << juce::String (result.played.tempo.confidence, 2) << ")";
     else if (! result.settings.hasBpm)
-        tempo << " (no --bpm given: the plug-in's tempo when the host reports none)";
+        tempo << " (no --bpm given and no steady beat in the audio: the plug-in's tempo when the host reports none)";
     addLine (text, "tempo", tempo);
 
     auto metre = juce::String (arrangement.beatsPerBar) + "/" + juce::String (arrangement.beatUnit);
@@ -99,10 +100,11 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     addLine (text, "metre", metre);
 
     addLine (text, "bars", juce::String (arrangement.totalBars));
-    addLine (text, "start", "bar 1 begins " + secondsText (result.played.startSeconds) + " s into the file: place the MIDI there");
+    const auto start = result.played.startSeconds;
+    addLine (text, "start", "bar 1 begins " + secondsText (std::abs (start)) + (start < 0.0 ? " s before the file starts" : " s into the file") + ": place the MIDI there");
 
-    if (result.settings.autoBpm && result.played.leadInSeconds > 0.0)
-        addLine (text, "", "on the first beat after the first sound; the " + secondsText (result.played.leadInSeconds) + " s before it are lead-in");
+    if (tracked)
+        addLine (text, "", "on the song's bar line at or before its first sound; its first beat is " + secondsText (std::max (0.0, result.played.leadInSeconds)) + " s into the file");
     addLine (text, "sections", sectionChain (segments (outcome)));
     addLine (text, "feel", feelDisplayName (result.settings.style) + ", " + knobsText (result.settings.controls));
 
@@ -187,9 +189,9 @@ juce::var ResultReport::json (const SongResult& result)
 
     root->setProperty ("tempo", arrangement.bpm);
     root->setProperty ("tempoGiven", result.settings.hasBpm);
-    root->setProperty ("tempoEstimated", result.settings.autoBpm);
+    root->setProperty ("tempoEstimated", outcome.tempoSource == drums::TempoSource::tracked);
 
-    if (result.settings.autoBpm)
+    if (outcome.tempoSource == drums::TempoSource::tracked)
     {
         root->setProperty ("tempoConfidence", std::round (result.played.tempo.confidence * 100.0) / 100.0);
         root->setProperty ("leadInSeconds", std::round (result.played.leadInSeconds * 1.0e6) / 1.0e6);

@@ -191,25 +191,12 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    juce::int64 from = 0;
-
-    if (settings.autoBpm)
-    {
-        if (auto problem = estimateTempo (*source, playable, played); problem.isNotEmpty())
-        {
-            played.error = problem;
-            return played;
-        }
-
-        from = played.tempo.firstBeatSample;
-        played.leadInSeconds = (double) from / reader->sampleRate;
-    }
-
     // The player knows how much it will play, so the capture needs room for that much alone.
-    processor.setKnownSongLength (playable - from);
+    processor.setKnownSongLength (playable);
 
-    transport.hasBpm = settings.hasBpm || settings.autoBpm;
-    transport.bpm = settings.autoBpm ? played.tempo.bpm : settings.bpm;
+    // Without a tempo the plug-in follows the song's own beat, as in a host that reports none.
+    transport.hasBpm = settings.hasBpm;
+    transport.bpm = settings.bpm;
     transport.hasMeter = settings.hasMeter;
     transport.numerator = settings.numerator;
     transport.denominator = settings.denominator;
@@ -228,7 +215,7 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    played.error = feed (*source, *stream, from, playable, played);
+    played.error = feed (*source, *stream, playable, played);
 
     // The kept samples are played; the job's analysis need not share the memory with them.
     source = nullptr;
@@ -256,8 +243,36 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
 
     if (! played.generated)
         played.error = "the plug-in reported a MIDI file that is not there";
+    else
+        played.error = placeBars (settings, played);
 
+    played.generated = played.error.isEmpty();
     return played;
+}
+
+juce::String SongPlayer::placeBars (const PlaySettings& settings, PlayedSong& played)
+{
+    const auto& outcome = played.outcome;
+    played.tempo = outcome.beats;
+
+    if (outcome.tempoSource != drums::TempoSource::tracked)
+    {
+        if (! settings.autoBpm)
+            return {};
+
+        return "--bpm auto found no steady beat to take the tempo from"
+               + (played.tempo.bpm > 0.0 ? " (the best guess, " + juce::String (played.tempo.bpm, 2) + " BPM, has a confidence of only "
+                                               + juce::String (played.tempo.confidence, 2) + ")"
+                                         : juce::String())
+               + "; give the tempo with --bpm";
+    }
+
+    // The capture began with the first audible block; the bars begin on the song's bar line
+    // at or before it, and its beats are counted from the same start.
+    const double captureStart = played.startSeconds;
+    played.startSeconds = captureStart + (double) outcome.firstBarSample / played.sampleRate;
+    played.leadInSeconds = captureStart + (double) played.tempo.firstBeatSample / played.sampleRate;
+    return {};
 }
 
 juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
@@ -279,34 +294,7 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
     return {};
 }
 
-juce::String SongPlayer::estimateTempo (juce::AudioFormatReader& reader, juce::int64 length, PlayedSong& played)
-{
-    TempoEstimator estimator (reader.sampleRate);
-    juce::AudioBuffer<float> samples ((int) reader.numChannels, 8192);
-
-    for (juce::int64 position = 0; position < length; position += samples.getNumSamples())
-    {
-        const auto n = (int) juce::jmin ((juce::int64) samples.getNumSamples(), length - position);
-
-        if (! reader.read (samples.getArrayOfWritePointers(), samples.getNumChannels(), position, n))
-            return "reading the audio failed at " + minutesText ((double) position / reader.sampleRate);
-
-        estimator.push (samples.getArrayOfReadPointers(), samples.getNumChannels(), n);
-    }
-
-    played.tempo = estimator.finish();
-
-    if (! played.tempo.found)
-        return "--bpm auto found no steady beat to take the tempo from"
-               + (played.tempo.bpm > 0.0 ? " (the best guess, " + juce::String (played.tempo.bpm, 2) + " BPM, has a confidence of only "
-                                                 + juce::String (played.tempo.confidence, 2) + ")"
-                                         : juce::String())
-               + "; give the tempo with --bpm";
-
-    return {};
-}
-
-juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, juce::int64 from, juce::int64 length, PlayedSong& played)
+juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream& stream, juce::int64 length, PlayedSong& played)
 {
     // WAV and AIFF hold their samples as they are, so the bytes the file still had tell how
     // many of a block's samples are really there.
@@ -316,7 +304,7 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
     transport.playing = true;
     const bool mixDown = fileBlock.getNumChannels() > 2;
-    juce::int64 position = from;
+    juce::int64 position = 0;
 
     // A host keeps playing after the capture ended, but the plug-in ignores those blocks.
     for (; position < length && isCapturing (processor.getJobState()); position += kBlockSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TempoEstimator.h"
+#include "analysis/beats/BeatTracker.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,7 +12,10 @@ struct PlaySettings
 {
     bool hasBpm = false;
     double bpm = 0.0;
-    /** The tempo is estimated from the song, and the bars start on its first beat. */
+    /** The tempo must come from the song's own beat (a song without one is refused), and
+        the bars start on its bar line at or before the first sound. Without it and without a
+        tempo, the song's beat is used where it has a steady one, as the plug-in does in a
+        host that reports no tempo. */
     bool autoBpm = false;
     bool hasMeter = false;
     int numerator = 4;
@@ -34,12 +37,13 @@ struct PlayedSong
     double sampleRate = 0.0;
     juce::int64 songSamples = 0;
     double capturedSeconds = 0.0;
-    /** Where in the file the capture began, and so the MIDI file's first tick: the first
-        block the plug-in heard as audible (after any lead-in the player skipped). */
+    /** Where in the file the MIDI file's first tick lies: the first block the plug-in heard
+        as audible, or with the song's own tempo the bar line at or before it (negative when
+        that bar line lies before the file's start). */
     double startSeconds = 0.0;
-    /** With an estimated tempo: the estimate, and the audio before the first beat, which
-        the plug-in never hears. */
-    TempoEstimate tempo;
+    /** The song's own beat as the plug-in tracked it, when no tempo was given. */
+    drums::BeatTrack tempo;
+    /** With the song's own tempo: where in the file its first beat is. */
     double leadInSeconds = 0.0;
     /** The capture ended before the song did: six seconds of silence, or the length limit. */
     bool captureEndedEarly = false;
@@ -64,8 +68,8 @@ struct PlayedSong
     The host side: a bus layout that matches the file (mono or stereo; more channels are
     mixed down to mono, as the capture mixes everything to mono anyway), prepareToPlay at the
     file's sample rate, blocks of 512 samples on this thread (the last one as long as what
-    is left) while a play head reports playing (with the tempo and metre when given, else
-    none), then an empty block reporting stopped, so the plug-in's host-stop rule ends the
+    is left) from the file's first sample while a play head reports playing (with the tempo
+    and metre when given, else none), then an empty block reporting stopped, so the plug-in's host-stop rule ends the
     capture with exactly the file's samples. The message-thread side: the
     capture hand-over and the job run while this thread turns the message loop, until the
     job is Ready or Failed. This thread must be JUCE's message thread.
@@ -102,10 +106,11 @@ private:
     };
 
     juce::String prepare (int fileChannels, double sampleRate);
-    /** Plays the file's samples from `from` up to `length`. */
-    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 from, juce::int64 length, PlayedSong& played);
-    /** Reads the first `length` samples once to estimate the tempo and the first beat. */
-    juce::String estimateTempo (juce::AudioFormatReader& reader, juce::int64 length, PlayedSong& played);
+    /** Plays the file's first `length` samples. */
+    juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 length, PlayedSong& played);
+    /** Where the MIDI file begins and the first beat lies, from the job's outcome; with
+        `--bpm auto`, why a song without a steady beat is refused. */
+    static juce::String placeBars (const PlaySettings& settings, PlayedSong& played);
     juce::String stopTransport (PlayedSong& played);
     juce::String waitForJob();
 

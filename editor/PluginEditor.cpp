@@ -361,6 +361,7 @@ void KorvaneBeatloomAudioProcessorEditor::updateFromProcessor()
                                       && (intelligence.structure.isNotEmpty() || intelligence.transitions.isNotEmpty()
                                           || intelligence.repetition.isNotEmpty());
     spectrogramView.intelligence = std::move (snapshot.arrangementIntelligence);
+    spectrogramView.tempoSource = snapshot.tempoSourceText;
 
     juce::String settingsSummary;
 

@@ -86,6 +86,7 @@ std::vector<SpectrogramView::PanelRow> SpectrogramView::panelRows() const
         { confidenceIsLow ? "POSSIBLE STRUCTURE:" : "STRUCTURE:", intelligence.structure, 17 },
         { "TRANSITIONS:", intelligence.transitions, 14 },
         { "REPETITION:", repetition, 14 },
+        { "TEMPO:", tempoSource, 14 },
     };
 
     if (showLastGenerated)
@@ -235,6 +236,7 @@ void SpectrogramView::paintArrangementPanel (juce::Graphics& g)
     const auto key = juce::StringArray { intelligence.structure,
                                          intelligence.transitions,
                                          intelligence.repetition,
+                                         tempoSource,
                                          lastFeelName,
                                          lastSettingsText,
                                          userFacingConfidence (intelligence.confidenceLevel) }

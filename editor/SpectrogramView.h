@@ -49,6 +49,8 @@ public:
     korvane::drums::ArrangementIntelligence intelligence;
     bool hasIntelligence = false;
     juce::String lastFeelName;
+    /** Where the tempo came from when the host gave none; empty (no row) when it did. */
+    juce::String tempoSource;
     juce::String lastSettingsText;
     bool showLastGenerated = false;
     JobState jobState = JobState::Idle;

@@ -1,6 +1,9 @@
 #include "GenerationPipeline.h"
 
+#include "../analysis/CaptureFileReader.h"
 #include "../analysis/DrumAnalysisEngine.h"
+#include "../analysis/EngineMath.h"
+#include "../analysis/beats/CaptureBeats.h"
 #include "../analysis/core/AnalysisPass.h"
 #include "../patterns/DrumPatternEngine.h"
 
@@ -27,6 +30,42 @@ namespace
         { "outro",   20,       24,     0.40f,  4 },
     };
     // clang-format on
+
+    /** Bar lines and capture starts closer than this are one moment. */
+    constexpr double kSameMomentSeconds = 0.01;
+
+    bool hostGaveTempo (const MusicalContext& host)
+    {
+        return host.hasTempo && host.bpm > 0.0;
+    }
+
+    /** With no tempo from the host, the capture's own beat sets the tempo and the bar line
+        the bars start on; without a steady beat the standard tempo stays. */
+    void followCaptureBeat (GenerationOutcome& outcome, const juce::File& wavFile)
+    {
+        const auto capture = CaptureFileReader::open (wavFile);
+        outcome.tempoSource = TempoSource::standard;
+
+        if (capture.reader == nullptr)
+            return;
+
+        // The tracker counts quarter notes, as the tempo does: a bar of 6/8 holds three.
+        const auto& metre = outcome.context;
+        const auto quartersPerBar = juce::jmax (1, roundHalfAway (metre.numerator * 4.0 / metre.denominator));
+        outcome.beats = trackBeats (*capture.reader, capture.lengthInSamples, quartersPerBar);
+
+        if (! outcome.beats.found)
+            return;
+
+        outcome.tempoSource = TempoSource::tracked;
+        outcome.context.hasTempo = true;
+        outcome.context.bpm = outcome.beats.bpm;
+
+        // A bar line within a few milliseconds of the capture's start is its start: the grid is
+        // no finer than that, and a sliver of a bar would add a bar at the end.
+        const auto snap = (juce::int64) std::llround (kSameMomentSeconds * outcome.beats.sampleRate);
+        outcome.firstBarSample = std::abs (outcome.beats.barLineSample) <= snap ? 0 : outcome.beats.barLineSample;
+    }
 } // namespace
 
 std::vector<SongSegment> GenerationPipeline::builtInSegments()
@@ -57,12 +96,42 @@ MusicalContext GenerationPipeline::musicalContextFor (const MusicalContext& host
     return context;
 }
 
+juce::String GenerationPipeline::tempoText (const GenerationOutcome& outcome)
+{
+    const auto bpm = juce::String (outcome.context.bpm, 2) + " BPM";
+
+    switch (outcome.tempoSource)
+    {
+        case TempoSource::host:
+            return bpm + " from the host";
+
+        case TempoSource::tracked:
+        {
+            // The bar line may lie a few milliseconds after a soft first sound: it is on it.
+            const auto beforeSound = (double) (outcome.beats.firstSoundSample - outcome.firstBarSample) / outcome.beats.sampleRate;
+            return bpm + " tracked from the capture (the host gave no tempo; confidence "
+                   + juce::String (outcome.beats.confidence, 2) + "), bar 1 "
+                   + (beforeSound >= 0.005 ? juce::String (beforeSound, 2) + " s before the first sound" : juce::String ("on the first sound"));
+        }
+
+        case TempoSource::standard:
+            break;
+    }
+
+    return bpm + ": the host gave no tempo and the capture has no steady beat (confidence "
+           + juce::String (outcome.beats.confidence, 2) + ")";
+}
+
 GenerationOutcome GenerationPipeline::analyse (const GenerationRequest& request)
 {
     GenerationOutcome outcome;
     outcome.context = musicalContextFor (request.hostContext);
     outcome.controls = request.controls;
-    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls);
+
+    if (! hostGaveTempo (request.hostContext))
+        followCaptureBeat (outcome, request.wavFile);
+
+    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample);
     outcome.segments = outcome.analysis.segments;
 
     if (outcome.segments.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../analysis/beats/BeatTracker.h"
 #include "../analysis/core/TrackModel.h"
 #include "../midi/MidiFileWriter.h"
 
@@ -19,11 +20,26 @@ struct GenerationRequest
     EngineMode mode = EngineMode::Preview;
 };
 
+/** Where the tempo a generation ran with came from. */
+enum class TempoSource
+{
+    host, ///< the host gave it
+    tracked, ///< the host gave none; the capture's own beat
+    standard ///< the host gave none and the capture has no steady beat: 128 BPM
+};
+
 /** Everything one generation produced, step by step. */
 struct GenerationOutcome
 {
-    /** The context the job ran with: 128 BPM and 4/4 wherever the host said nothing. */
+    /** The context the job ran with: the host's tempo, else the capture's own, else 128 BPM;
+        4/4 wherever the host said nothing. */
     MusicalContext context;
+    TempoSource tempoSource = TempoSource::host;
+    /** The capture's beats, tracked whenever the host gave no tempo. */
+    BeatTrack beats;
+    /** The capture sample the first bar begins on: with a tracked tempo the bar line at or
+        before the first sound (negative when that lies before the capture began), else 0. */
+    juce::int64 firstBarSample = 0;
     EngineControls controls;
     AnalysisResult analysis;
     /** The analysed segments, or the built-in ones when the analysis handed back none. */
@@ -56,6 +72,9 @@ public:
 
     /** The host's frozen tempo and metre as the engine runs with them. */
     static MusicalContext musicalContextFor (const MusicalContext& hostContext);
+
+    /** One line for the log and the window on where the tempo came from. */
+    static juce::String tempoText (const GenerationOutcome& outcome);
 
     /** Analyses the WAV file and builds the track model with its render plan, in both modes. */
     static GenerationOutcome analyse (const GenerationRequest& request);

@@ -90,6 +90,8 @@ public:
         bool midiAvailable = false;
         bool midiReady = false;
         juce::String tempoText;
+        /** Where the last generation's tempo came from when the host gave none; empty when it did. */
+        juce::String tempoSourceText;
         double maxCaptureSeconds = 0.0;
         korvane::drums::EngineMode engineMode = korvane::drums::EngineMode::Preview;
         korvane::drums::ArrangementIntelligence arrangementIntelligence;

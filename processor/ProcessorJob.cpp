@@ -198,6 +198,9 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
     auto outcome = GenerationPipeline::analyse (request);
     const auto modeText = drums::engineModeText (mode);
 
+    if (outcome.tempoSource != drums::TempoSource::host)
+        appendLog ("Local tempo: " + GenerationPipeline::tempoText (outcome) + ".");
+
     appendLog ("Local audio analysis engine: " + outcome.analysis.summary
                + ", fallback=" + (outcome.analysis.fallbackStructure ? "true" : "false")
                + ", engine=" + modeText);

@@ -26,6 +26,24 @@ juce::String metrePart (bool known, int32_t numerator, int32_t denominator)
 {
     return known ? juce::String (numerator) + "/" + juce::String (denominator) : juce::String ("--/--");
 }
+
+/** The window's word on a tempo the host did not give: the song's own, or the standard one. */
+juce::String tempoSourceText (const korvane::drums::GenerationOutcome& outcome)
+{
+    using korvane::drums::TempoSource;
+
+    switch (outcome.tempoSource)
+    {
+        case TempoSource::tracked:
+            return juce::String (outcome.context.bpm, 2) + " BPM FROM THE AUDIO (NO HOST TEMPO)";
+        case TempoSource::standard:
+            return juce::String (korvane::drums::roundHalfAway (outcome.context.bpm)) + " BPM (NO HOST TEMPO, NO STEADY BEAT)";
+        case TempoSource::host:
+            break;
+    }
+
+    return {};
+}
 } // namespace
 
 juce::String KorvaneBeatloomAudioProcessor::defaultStatusText (JobState state)
@@ -97,6 +115,9 @@ KorvaneBeatloomAudioProcessor::StatusSnapshot KorvaneBeatloomAudioProcessor::get
         snapshot.midiReady = snapshot.state == JobState::Ready && filesReady;
         snapshot.midiAvailable = snapshot.midiReady;
         snapshot.arrangementIntelligence = arrangementIntelligence;
+
+        if (lastGenerationOutcome != nullptr)
+            snapshot.tempoSourceText = tempoSourceText (*lastGenerationOutcome);
 
         if (statusText.isNotEmpty())
             snapshot.statusText = statusText;

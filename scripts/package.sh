@@ -37,7 +37,6 @@ LV2_SDK-serd.txt $juce/LV2_SDK/serd/COPYING
 LV2_SDK-sord.txt $juce/LV2_SDK/sord/COPYING
 LV2_SDK-sratom.txt $juce/LV2_SDK/sratom/COPYING
 FFTW.txt /usr/share/doc/libfftw3-single3/copyright
-aubio.txt /usr/share/doc/libaubio-dev/copyright
 FLAC.txt /usr/share/doc/libflac12/copyright
 Ogg.txt /usr/share/doc/libogg0/copyright
 Vorbis.txt /usr/share/doc/libvorbis0a/copyright

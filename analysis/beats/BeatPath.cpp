@@ -1,5 +1,7 @@
 #include "BeatPath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -12,8 +14,11 @@ namespace
         spread, a beat 10% early or late costs about one typical onset. */
     constexpr double kTightness = 100.0;
 
-    /** Beats further than this share of a period from the fitted line are left out of it. */
-    constexpr double kStrayShare = 0.2;
+    /** Beats further than these shares of a period from the fitted line are left out of the
+        next fit: loosely first, while the line may still be off, then closely, so beats that
+        wander where the song has stopped or changed do not tilt it. */
+    constexpr double kStrayShares[] = { 0.2, 0.1, 0.06, 0.06 };
+    constexpr double kStrayShare = kStrayShares[0];
 
     /** The onsets smoothed over a sixteenth of a beat, so the path may sit between the
         frames of a slightly early or late hit. */
@@ -43,33 +48,68 @@ namespace
         return result;
     }
 
+    /** The peak of the onsets nearest a frame, between frames: the top of the parabola
+        through the highest frame within two of it and its neighbours. */
+    double peakNear (const std::vector<double>& onsets, int frame, int from, int to)
+    {
+        int top = frame;
+
+        for (int f = std::max (from + 1, frame - 2); f <= std::min (to - 2, frame + 2); ++f)
+            if (onsets[(size_t) f] > onsets[(size_t) top])
+                top = f;
+
+        if (top <= from || top >= to - 1)
+            return (double) top;
+
+        const double before = onsets[(size_t) top - 1], at = onsets[(size_t) top], after = onsets[(size_t) top + 1];
+        const double curvature = before - 2.0 * at + after;
+
+        if (curvature >= 0.0)
+            return (double) top;
+
+        return (double) top + juce::jlimit (-0.5, 0.5, 0.5 * (before - after) / curvature);
+    }
+
     struct Line
     {
         double slope = 0.0, intercept = 0.0;
         bool valid = false;
     };
 
-    Line fitLine (const std::vector<double>& x, const std::vector<double>& y, const std::vector<bool>& used)
+    /** The least-squares line through the used points, each weighed. */
+    Line fitLine (const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& weights, const std::vector<bool>& used)
     {
         double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
 
         for (size_t i = 0; i < x.size(); ++i)
             if (used[i])
             {
-                n += 1.0;
-                sx += x[i];
-                sy += y[i];
-                sxx += x[i] * x[i];
-                sxy += x[i] * y[i];
+                const double w = weights[i];
+                n += w;
+                sx += w * x[i];
+                sy += w * y[i];
+                sxx += w * x[i] * x[i];
+                sxy += w * x[i] * y[i];
             }
 
         const double denominator = n * sxx - sx * sx;
 
-        if (n < 2.0 || denominator <= 0.0)
+        if (n <= 0.0 || denominator <= 0.0)
             return {};
 
         const double slope = (n * sxy - sx * sy) / denominator;
         return { slope, (sy - slope * sx) / n, true };
+    }
+
+    /** A beat counts in the fits by its onset; one the path only bridged a gap with, barely. */
+    std::vector<double> weightsOf (const TrackedBeats& beats)
+    {
+        std::vector<double> weights;
+
+        for (const auto strength : beats.strengths)
+            weights.push_back (std::max (0.01, strength));
+
+        return weights;
     }
 
     /** Each beat's number on a grid of the period: the beats before it and the periods in
@@ -85,7 +125,7 @@ namespace
     }
 } // namespace
 
-std::vector<double> followBeats (const std::vector<float>& novelty, double period, int from, int to)
+TrackedBeats followBeats (const std::vector<float>& novelty, double period, int from, int to)
 {
     from = std::max (0, from);
     to = std::min ((int) novelty.size(), to);
@@ -156,12 +196,30 @@ std::vector<double> followBeats (const std::vector<float>& novelty, double perio
         if (score[i] > score[end])
             end = i;
 
-    std::vector<double> beats;
+    std::vector<int> path;
 
     for (int i = (int) end; i >= 0; i = previous[(size_t) i])
-        beats.push_back ((double) (from + i));
+        path.push_back (i);
 
-    std::reverse (beats.begin(), beats.end());
+    std::reverse (path.begin(), path.end());
+
+    // A path may run on into the silence before or after the song; beats there hear nothing.
+    size_t first = 0, last = path.size();
+
+    while (first < last && onset[(size_t) path[first]] <= 0.0)
+        ++first;
+
+    while (last > first && onset[(size_t) path[last - 1]] <= 0.0)
+        --last;
+
+    TrackedBeats beats;
+
+    for (size_t b = first; b < last; ++b)
+    {
+        beats.frames.push_back (peakNear (local, from + path[b], from, to));
+        beats.strengths.push_back (onset[(size_t) path[b]]);
+    }
+
     return beats;
 }
 
@@ -170,51 +228,60 @@ long long ConstantGrid::nearest (double frame) const
     return period > 0.0 ? (long long) std::llround ((frame - phase) / period) : 0;
 }
 
-ConstantGrid fitGrid (const std::vector<double>& beats, double period)
+ConstantGrid fitGrid (const TrackedBeats& tracked, double period)
 {
+    const auto& beats = tracked.frames;
     ConstantGrid grid { period, beats.empty() ? 0.0 : beats.front() };
 
     if (beats.size() < 4)
         return grid;
 
+    const auto weights = weightsOf (tracked);
     std::vector<bool> used (beats.size(), true);
 
-    for (int pass = 0; pass < 3; ++pass)
+    for (const auto stray : kStrayShares)
     {
         const auto numbers = numbered (beats, grid.period);
-        const auto line = fitLine (numbers, beats, used);
+        const auto line = fitLine (numbers, beats, weights, used);
 
         if (! line.valid || line.slope <= 0.0)
             break;
 
         grid = { line.slope, line.intercept };
+        std::vector<bool> near (beats.size());
 
         for (size_t i = 0; i < beats.size(); ++i)
-            used[i] = std::abs (beats[i] - grid.beat ((long long) numbers[i])) <= kStrayShare * grid.period;
+            near[i] = std::abs (beats[i] - grid.beat ((long long) numbers[i])) <= stray * grid.period;
+
+        // Too few beats near the line to trust a closer fit: keep this one.
+        if (std::count (near.begin(), near.end(), true) < 4)
+            break;
+
+        used = near;
     }
 
     return grid;
 }
 
-double fitPhase (const std::vector<double>& beats, double period, double phaseNear)
+double fitPhase (const TrackedBeats& tracked, double period, double phaseNear)
 {
-    // Each beat's offset from the nearest point of the grid through `phaseNear`; the mean of
-    // those that lie near it moves the grid onto them.
+    // Each beat's offset from the nearest point of the grid through `phaseNear`; the weighed
+    // mean of those that lie near it moves the grid onto them.
     const ConstantGrid near { period, phaseNear };
-    double sum = 0.0;
-    int count = 0;
+    const auto weights = weightsOf (tracked);
+    double sum = 0.0, total = 0.0;
 
-    for (const auto beat : beats)
+    for (size_t i = 0; i < tracked.frames.size(); ++i)
     {
-        const double offset = beat - near.beat (near.nearest (beat));
+        const double offset = tracked.frames[i] - near.beat (near.nearest (tracked.frames[i]));
 
         if (std::abs (offset) <= kStrayShare * period)
         {
-            sum += offset;
-            ++count;
+            sum += weights[i] * offset;
+            total += weights[i];
         }
     }
 
-    return count > 0 ? phaseNear + sum / count : phaseNear;
+    return total > 0.0 ? phaseNear + sum / total : phaseNear;
 }
 } // namespace korvane::drums

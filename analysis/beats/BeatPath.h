@@ -8,7 +8,16 @@ namespace korvane::drums
     programming over the frames [from, to): each beat is worth the onset strength under it,
     and each gap between beats costs the more the further it strays from the period, so the
     path bends with the music where one grid over the whole song could not. */
-std::vector<double> followBeats (const std::vector<float>& novelty, double period, int from, int to);
+struct TrackedBeats
+{
+    /** Each beat's frame, between frames where its onset peaks. */
+    std::vector<double> frames;
+    /** How strong the onset under each beat is, in units of the onsets' spread; 0 or less
+        where the path only bridged a gap. */
+    std::vector<double> strengths;
+};
+
+TrackedBeats followBeats (const std::vector<float>& novelty, double period, int from, int to);
 
 /** One constant beat grid: beat k at `phase + k * period` frames. */
 struct ConstantGrid
@@ -22,9 +31,10 @@ struct ConstantGrid
 };
 
 /** The constant grid through tracked beats: a line through them, each numbered by how many
-    periods lie behind it, fitted again without the beats that stray from it. */
-ConstantGrid fitGrid (const std::vector<double>& beats, double period);
+    periods lie behind it and weighed by its onset, fitted again without the beats that stray
+    from it. */
+ConstantGrid fitGrid (const TrackedBeats& beats, double period);
 
 /** The phase of a grid of the given period through the beats, the period held. */
-double fitPhase (const std::vector<double>& beats, double period, double phaseNear);
+double fitPhase (const TrackedBeats& beats, double period, double phaseNear);
 } // namespace korvane::drums

@@ -2,6 +2,7 @@
 
 #include "BarLine.h"
 #include "BeatPath.h"
+#include "GridSearch.h"
 #include "OnsetStrength.h"
 #include "TempoInduction.h"
 
@@ -31,9 +32,14 @@ namespace
     /** Below this the "beat" is what a grid finds in anything: noise, a pad, free time. */
     constexpr double kLeastConfidence = 0.3;
 
-    /** Onset strength (mean log-magnitude rise a band) below which a song is too still to
-        show a beat, however regular its ripples. */
-    constexpr double kStillness = 1.0;
+    /** Onsets on the beats this much stronger than elsewhere (in proportion) make half the
+        confidence. */
+    constexpr double kHalfClearStandout = 0.5;
+
+    /** A peak in the onsets wider than the first share of the beat starts to count against
+        it; one as wide as the second is no beat. */
+    constexpr double kBroadPeak = 0.09;
+    constexpr double kBroadestPeak = 0.12;
 
     std::vector<float> withoutLocalMean (const std::vector<float>& strength)
     {
@@ -57,48 +63,71 @@ namespace
         return result;
     }
 
-    /** The mean of the onsets nearest each beat of the grid moved by `shift` frames. */
-    double onsetsOnGrid (const std::vector<float>& novelty, const ConstantGrid& grid, double shift, int from, int to)
+    /** The song's onsets folded onto one beat of the grid: entry `o` is their mean `o` frames
+        after the beats, over the beats in [from, to). */
+    std::vector<double> foldedBeat (const std::vector<float>& onsets, const ConstantGrid& grid, int from, int to)
     {
-        double sum = 0.0;
-        int count = 0;
+        std::vector<double> profile ((size_t) std::max (1, (int) grid.period), 0.0);
+        const auto first = grid.nearest (from) + 1;
+        const auto last = grid.nearest (to) - 1;
 
-        for (auto k = grid.nearest (from); k <= grid.nearest (to); ++k)
+        for (size_t o = 0; o < profile.size(); ++o)
         {
-            const auto frame = (int) std::lround (grid.beat (k) + shift);
+            double sum = 0.0;
+            int count = 0;
 
-            if (frame - 1 < from || frame + 1 >= to)
-                continue;
+            for (auto k = first; k < last; ++k)
+                if (const auto frame = std::llround (grid.beat (k)) + (long long) o; frame >= from && frame < to)
+                {
+                    sum += onsets[(size_t) frame];
+                    ++count;
+                }
 
-            sum += std::max ({ novelty[(size_t) frame - 1], novelty[(size_t) frame], novelty[(size_t) frame + 1] });
-            ++count;
+            profile[o] = count > 0 ? sum / count : 0.0;
         }
 
-        return count > 0 ? sum / count : 0.0;
+        return profile;
     }
 
-    /** How far the onsets on the beats stand above those a grid of the same period meets at
-        any other phase, against how much the onsets vary at all. */
-    double confidenceOf (const std::vector<float>& novelty, const ConstantGrid& grid, int from, int to)
+    /** The strongest of the profile's entries within a frame of the beat. */
+    double onTheBeat (const std::vector<double>& profile)
     {
-        std::vector<double> shifted;
+        return std::max ({ profile.front(), profile[std::min ((size_t) 1, profile.size() - 1)], profile.back() });
+    }
 
-        for (int shift = 1; shift < (int) grid.period; ++shift)
-            shifted.push_back (onsetsOnGrid (novelty, grid, shift, from, to));
+    /** How surely the grid is the song's beat, from 0 to 1: how far the onsets on its beats
+        stand above those elsewhere in the beat (a beat is heard because something starts on
+        it), times how sharp that peak is (a hit rises within a frame or two; a pad's swell or a
+        drone's slow wobble may recur as regularly, but rises over a good part of the beat). */
+    double confidenceOf (const std::vector<float>& strength, const std::vector<float>& novelty, const ConstantGrid& grid, int from, int to)
+    {
+        auto rises = foldedBeat (strength, grid, from, to);
+        const double onBeat = onTheBeat (rises);
+        std::nth_element (rises.begin(), rises.begin() + (std::ptrdiff_t) (rises.size() / 2), rises.end());
+        const double elsewhere = rises[rises.size() / 2];
 
-        if (shifted.empty())
+        if (elsewhere <= 0.0 || onBeat <= elsewhere)
             return 0.0;
 
-        std::nth_element (shifted.begin(), shifted.begin() + (std::ptrdiff_t) (shifted.size() / 2), shifted.end());
-        const double anyPhase = shifted[shifted.size() / 2];
-        double spread = 0.0;
+        const double standout = onBeat / elsewhere - 1.0;
+        const double clarity = standout / (standout + kHalfClearStandout);
 
-        for (int i = from; i < to; ++i)
-            spread += (double) novelty[(size_t) i] * novelty[(size_t) i];
+        // The share of the beat over which the onsets (their local mean taken off) stay above
+        // half-way between their mean and the beat's peak.
+        const auto shape = foldedBeat (novelty, grid, from, to);
+        const double peak = onTheBeat (shape);
+        double mean = 0.0;
 
-        spread = std::sqrt (spread / std::max (1, to - from));
-        const double standout = std::max (0.0, onsetsOnGrid (novelty, grid, 0.0, from, to) - anyPhase) / (spread + kStillness);
-        return standout / (1.0 + standout);
+        for (const auto v : shape)
+            mean += v;
+
+        mean /= (double) shape.size();
+        const auto wide = std::count_if (shape.begin(), shape.end(), [&] (double v)
+                                         { return v > 0.5 * (peak + mean); });
+        const double width = (double) wide / grid.period;
+        const double sharpness = juce::jlimit (0.0, 1.0, (kBroadestPeak - width) / (kBroadestPeak - kBroadPeak));
+
+        return clarity * sharpness;
     }
 } // namespace
 
@@ -197,7 +226,7 @@ BeatTrack BeatTracker::finish()
         return track;
 
     const auto beats = followBeats (novelty, period, from, to);
-    auto grid = fitGrid (beats, period);
+    auto grid = refineGrid (novelty, fitGrid (beats, period), from, to);
 
     if (grid.period <= 0.0)
         return track;
@@ -211,13 +240,15 @@ BeatTrack BeatTracker::finish()
         return track;
     }
 
+    const auto middle = grid.nearest (0.5 * (from + to));
+    const double middleBeat = grid.beat (middle);
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
-    grid.phase = fitPhase (beats, grid.period, fitPhase (beats, grid.period, grid.phase));
+    grid.phase = refinePhase (novelty, grid.period, middleBeat - (double) middle * grid.period, from, to);
 
-    track.confidence = confidenceOf (novelty, grid, from, to);
+    track.confidence = confidenceOf (frames.strength, novelty, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;
 
-    for (const auto beat : beats)
+    for (const auto beat : beats.frames)
         track.beatSamples.push_back ((beat - kOnsetLatencyFrames) / framesPerSample);
 
     if (! track.found)

@@ -1,7 +1,7 @@
 // Where the bars start in the song: at the first block the plug-in hears, or with an
 // estimated tempo on the song's first beat, and the report and the JSON say where that is.
-#include "BeatMaterial.h"
 #include "ToolFixture.h"
+#include "analysis/beats/GrooveMaterial.h"
 #include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +20,6 @@ juce::AudioBuffer<float> withSilenceBefore (const juce::AudioBuffer<float>& audi
         longer.copyFrom (c, silentSamples, audio, c, 0, audio.getNumSamples());
 
     return longer;
-}
-
-juce::AudioBuffer<float> from (const juce::AudioBuffer<float>& audio, int start)
-{
-    juce::AudioBuffer<float> rest (audio.getNumChannels(), audio.getNumSamples() - start);
-
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        rest.copyFrom (c, 0, audio, c, start, rest.getNumSamples());
-
-    return rest;
 }
 } // namespace
 
@@ -53,40 +43,84 @@ TEST (BarStart, TheFirstAudibleBlockIsWhereTheMidiBegins)
     EXPECT_FALSE (run.out.contains ("lead-in")) << run.out;
 }
 
-TEST (BarStart, AnEstimatedTempoStartsTheBarsOnTheFirstBeatAfterTheLeadIn)
+TEST (BarStart, TheSongsOwnTempoStartsTheBarsOnItsBarLineAtOrBeforeTheFirstSound)
 {
+    struct Case
+    {
+        double barLineSeconds;
+        int pickupBeats;
+        const char* bpmOption; // none: the tool follows the song's beat as the plug-in does
+    };
+
+    // A pickup after a lead-in, one at the file's first sample (its bar line lies before the
+    // file), and a song that starts on its bar line.
+    // clang-format off
+    const Case cases[] {
+        // bar line  pickup  --bpm
+        { 2.6,       1,      "auto" },
+        { 1.46,      3,      nullptr },
+        { 0.8,       0,      "auto" },
+    };
+    // clang-format on
+
     const ScopedTestFolders folders;
     const auto root = folders.scratch();
     constexpr double rate = 48000.0;
     constexpr double bpm = 123.0;
-    constexpr double firstBeat = 2.1;
-    const auto audio = beat_material::groove (rate, bpm, beat_material::Pattern::fourOnTheFloor, firstBeat, 45.0);
-    ASSERT_TRUE (writeWav (root.getChildFile ("song.wav"), audio, rate));
+    constexpr double beat = 60.0 / bpm;
 
-    const auto run = runTool ({ "generate", "song.wav", "--bpm", "auto", "--json", "song.json" }, root);
-    ASSERT_EQ (run.exitCode, kExitOk) << run.err;
+    for (const auto& c : cases)
+    {
+        const auto name = "bar line at " + juce::String (c.barLineSeconds) + " s, pickup of " + juce::String (c.pickupBeats);
+        const auto audio = groove_material::song (rate, bpm, groove_material::Drums::backbeat, c.barLineSeconds, c.pickupBeats, 40.0);
+        ASSERT_TRUE (writeWav (root.getChildFile ("song.wav"), audio, rate));
 
-    const auto json = juce::JSON::parse (root.getChildFile ("song.json"));
-    const double tempo = json["tempo"];
-    const double start = json["startSeconds"];
-    EXPECT_TRUE ((bool) json["tempoEstimated"]);
-    EXPECT_FALSE ((bool) json["tempoGiven"]);
-    EXPECT_NEAR (tempo, bpm, 0.5);
-    EXPECT_GT ((double) json["tempoConfidence"], 0.5);
-    EXPECT_NEAR (start, firstBeat, 0.01);
-    EXPECT_EQ ((double) json["leadInSeconds"], start);
-    EXPECT_TRUE (run.out.contains ("tempo        " + juce::String (tempo, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM (estimated from the audio, confidence ")) << run.out;
-    EXPECT_TRUE (run.out.contains ("the " + juce::String (start, 3) + " s before it are lead-in")) << run.out;
+        juce::StringArray arguments { "generate", "song.wav", "--json", "song.json" };
+        if (c.bpmOption != nullptr)
+            arguments.addArray ({ "--bpm", c.bpmOption });
 
-    // The drums are exactly what the plug-in makes of the song from that beat on, at that tempo.
-    const auto startSample = (int) std::llround (start * rate);
-    ASSERT_TRUE (writeWav (root.getChildFile ("from-the-beat.wav"), from (audio, startSample), rate));
-    HostPlay host;
-    host.hasTempo = true;
-    host.bpm = tempo;
-    const auto expected = playToProcessor (root.getChildFile ("from-the-beat.wav"), host);
-    ASSERT_EQ (expected.state, JobState::Ready);
-    EXPECT_TRUE (bytesOf (root.getChildFile ("song.mid")) == expected.midi) << "the MIDI files differ";
+        const auto run = runTool (arguments, root);
+        ASSERT_EQ (run.exitCode, kExitOk) << name << run.err;
+
+        const auto json = juce::JSON::parse (root.getChildFile ("song.json"));
+        const double tempo = json["tempo"];
+        const double start = json["startSeconds"];
+        const double barLine = c.barLineSeconds - (c.pickupBeats > 0 ? 4 * beat : 0.0);
+        EXPECT_TRUE ((bool) json["tempoEstimated"]) << name;
+        EXPECT_FALSE ((bool) json["tempoGiven"]) << name;
+        EXPECT_NEAR (tempo, bpm, 0.2) << name;
+        EXPECT_GT ((double) json["tempoConfidence"], 0.5) << name;
+        EXPECT_NEAR (start, barLine, 0.015) << name;
+        EXPECT_NEAR ((double) json["leadInSeconds"], c.barLineSeconds - c.pickupBeats * beat, 0.015) << name;
+        EXPECT_TRUE (run.out.contains ("tempo        " + juce::String (tempo, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".")
+                                       + " BPM (the song's own beat, tracked from the audio with confidence "))
+            << run.out;
+        EXPECT_TRUE (run.out.contains (start < 0.0 ? "bar 1 begins " + juce::String (-start, 3) + " s before the file starts: place the MIDI there"
+                                                   : "bar 1 begins " + juce::String (start, 3) + " s into the file: place the MIDI there"))
+            << run.out;
+
+        // Placed where the report says, the kicks and snares of the MIDI file fall on the
+        // song's sixteenths (a fill may hold a few between them), many on its beats.
+        juce::MidiFile midi;
+        juce::FileInputStream stream (root.getChildFile ("song.mid"));
+        ASSERT_TRUE (midi.readFrom (stream)) << name;
+        int onBeats = 0, onSixteenths = 0, hits = 0;
+
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (const auto* event : *midi.getTrack (t))
+                if (const auto& m = event->message; m.isNoteOn() && (m.getNoteNumber() == 36 || m.getNoteNumber() == 38))
+                {
+                    const double sinceBarLine = start + m.getTimeStamp() / 960.0 * 60.0 / tempo - c.barLineSeconds;
+                    const auto offGrid = [&] (double unit)
+                    { return std::abs (sinceBarLine / unit - std::round (sinceBarLine / unit)) * unit; };
+                    onBeats += offGrid (beat) < 0.015 ? 1 : 0;
+                    onSixteenths += offGrid (beat / 4.0) < 0.015 ? 1 : 0;
+                    ++hits;
+                }
+
+        EXPECT_GT (onBeats, 40) << name;
+        EXPECT_GE (onSixteenths, hits * 9 / 10) << name;
+    }
 }
 
 TEST (BarStart, AutoRefusesASongWithoutASteadyBeat)

@@ -194,8 +194,9 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         // Bars too short for the analysis to tell apart.
         { { "generate", "a.wav", "--meter", "1/32", "--bpm", "999" }, "--bpm and --meter: a bar of 1/32 at 999 BPM lasts 0.008 s, and the analysis needs bars of at least a quarter second" },
         { { "generate", "a.wav", "--bpm", "999" }, "a bar of 4/4 at 999 BPM lasts 0.240 s" },
-        { { "generate", "a.wav", "--bpm", "auto", "--meter", "1/8" }, "--bpm and --meter: a bar of 1/8 at 215 BPM, the fastest tempo auto finds, lasts 0.140 s" },
-        { { "generate", "a.wav", "--meter", "1/8" }, "a bar of 1/8 at 128 BPM lasts 0.234 s" },
+        { { "generate", "a.wav", "--bpm", "auto", "--meter", "1/8" }, "--bpm and --meter: a bar of 1/8 at 215 BPM, the fastest tempo a song's own beat is read at, lasts 0.140 s" },
+        { { "generate", "a.wav", "--meter", "1/8" }, "--bpm and --meter: a bar of 1/8 at 215 BPM, the fastest tempo a song's own beat is read at, lasts 0.140 s" },
+        { { "generate", "a.wav", "--bpm", "128", "--meter", "1/8" }, "a bar of 1/8 at 128 BPM lasts 0.234 s" },
         { { "generate", "a.wav", "--feel", "jazz" }, "--feel: no feel is called \"jazz\"; choose one of CLEAN POP (pop), HOUSE FLOW (edm)" },
         { { "generate", "a.wav", "--space", "10.5" }, "--space: expected a knob value from -10 to +10, got \"10.5\"" },
         { { "generate", "a.wav", "--rise", "-11" }, "--rise: expected a knob value" },

@@ -164,7 +164,7 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
     stable.mode = EngineMode::Stable;
 
     const Case cases[] = {
-        { "the demo song, stereo 44.1 kHz, nothing given", DemoSong::render(), DemoSong::kSampleRate, {}, demo, "128 BPM (no --bpm given: the plug-in's tempo when the host reports none)\n" },
+        { "the demo song, stereo 44.1 kHz, nothing given", DemoSong::render(), DemoSong::kSampleRate, {}, demo, "128 BPM (the song's own beat, tracked from the audio with confidence " },
         { "mono 48 kHz in 3/4 with a feel and knobs", synthesiseSong (48000.0, 1, 124.0, 3, 24), 48000.0, { "--bpm", "124", "--meter", "3/4", "--feel", "TRAP BOUNCE", "--space", "4", "--fills=-6", "--movement", "+10" }, trap, "124 BPM\n" },
         { "stereo 22.05 kHz, stable mode", synthesiseSong (22050.0, 2, 97.5, 4, 20), 22050.0, { "--bpm=97.5", "--feel", "techno", "--stable" }, stable, "97.50 BPM\n" },
     };

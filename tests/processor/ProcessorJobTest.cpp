@@ -158,9 +158,7 @@ struct ContextCase
 TEST (ProcessorJob, TheJobRunsAtTheTempoAndMetreFrozenAtTheEndOfTheCapture)
 {
     const ContextCase cases[] = {
-        { "no play head", false, 0.0, 0, 0, "MIDI GENERATED at 128 BPM. Hold and drag into your DAW.", 468750, 4, 4, "bpm=unknown, timeSignature=unknown", 1.875 },
         { "tempo without metre", true, 140.0, 0, 0, "MIDI GENERATED at 140 BPM. Hold and drag into your DAW.", 428571, 4, 4, "bpm=140.00, timeSignature=unknown", 4.0 * 60.0 / 140.0 },
-        { "metre without tempo", true, 0.0, 6, 8, "MIDI GENERATED at 128 BPM. Hold and drag into your DAW.", 468750, 6, 8, "bpm=unknown, timeSignature=6/8", 6.0 * 0.46875 * 0.5 },
         { "fractional tempo", true, 99.5, 3, 4, "MIDI GENERATED at 100 BPM. Hold and drag into your DAW.", 603015, 3, 4, "bpm=99.50, timeSignature=3/4", 3.0 * 60.0 / 99.5 },
     };
 
@@ -192,6 +190,75 @@ TEST (ProcessorJob, TheJobRunsAtTheTempoAndMetreFrozenAtTheEndOfTheCapture)
         EXPECT_EQ (outcome.analysis.barCount, bars) << c.name;
         EXPECT_EQ (facts.lastTick, (double) ticksPerBar * bars) << c.name;
         EXPECT_TRUE (logMessages (folders)[2].contains (c.logContext)) << c.name << ": " << logMessages (folders)[2];
+    }
+}
+
+TEST (ProcessorJob, WithoutAHostTempoTheCapturesOwnBeatSetsTheTempoAndTheBarLine)
+{
+    // A pad with no beat at all, for the case where the standard tempo stays.
+    juce::AudioBuffer<float> pad (2, (int) (24.0 * kRate));
+
+    for (int i = 0; i < pad.getNumSamples(); ++i)
+    {
+        const double t = i / kRate;
+        const auto swell = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * t / 8.0));
+        for (int c = 0; c < 2; ++c)
+            pad.setSample (c, i, 0.2f * swell * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * t));
+    }
+
+    struct Case
+    {
+        const char* name;
+        bool playHeadAnswers;
+        int numerator, denominator; // 0: no time signature
+        const juce::AudioBuffer<float>* song;
+        drums::TempoSource source;
+        const char* statusText;
+        const char* logStart; // after the tempo
+        const char* window; // after the tempo
+    };
+
+    const Case cases[] = {
+        { "no play head", false, 0, 0, &song124(), drums::TempoSource::tracked, "MIDI GENERATED at 124 BPM. Hold and drag into your DAW.", " BPM tracked from the capture (the host gave no tempo; confidence ", " BPM FROM THE AUDIO (NO HOST TEMPO)" },
+        { "metre without tempo", true, 4, 4, &song124(), drums::TempoSource::tracked, "MIDI GENERATED at 124 BPM. Hold and drag into your DAW.", " BPM tracked from the capture (the host gave no tempo; confidence ", " BPM FROM THE AUDIO (NO HOST TEMPO)" },
+        { "no beat to track", true, 6, 8, &pad, drums::TempoSource::standard, "MIDI GENERATED at 128 BPM. Hold and drag into your DAW.", " BPM: the host gave no tempo and the capture has no steady beat (confidence ", " BPM (NO HOST TEMPO, NO STEADY BEAT)" },
+    };
+
+    const int length = (int) (24.0 * kRate);
+
+    for (const auto& c : cases)
+    {
+        ScopedTestFolders folders;
+        TestHost host (kRate);
+        host.playHead.answers = c.playHeadAnswers;
+
+        if (c.numerator > 0)
+            host.playHead.setTimeSignature (c.numerator, c.denominator);
+
+        ASSERT_TRUE (captureAndGenerate (host, *c.song, length)) << c.name << ": " << host.statusText();
+        EXPECT_EQ (host.statusText(), c.statusText) << c.name;
+
+        const auto outcome = host.processor.getLastGenerationOutcome();
+        const bool tracked = c.source == drums::TempoSource::tracked;
+        const auto tempo = outcome.context.bpm;
+        EXPECT_EQ (outcome.tempoSource, c.source) << c.name;
+        EXPECT_NEAR (tempo, tracked ? 124.0 : 128.0, tracked ? 0.1 : 0.0) << c.name;
+        EXPECT_EQ (host.processor.getStatusSnapshot().tempoSourceText, (tracked ? juce::String (tempo, 2) : juce::String (128)) + c.window) << c.name;
+
+        const auto log = logMessages (folders);
+        EXPECT_TRUE (log.contains ("Local tempo: " + juce::String (tempo, 2) + c.logStart + juce::String (outcome.beats.confidence, 2)
+                                   + (tracked ? "), bar 1 on the first sound." : ").")))
+            << c.name << ": " << log.joinIntoString ("\n");
+
+        const auto facts = readMidiFacts (outcome.midiFile);
+        EXPECT_EQ (facts.microsecondsPerQuarter, (int) std::llround (60.0e6 / outcome.context.bpm)) << c.name;
+
+        // The song starts on its bar line, so the bars begin with the capture (to within the
+        // grid's few milliseconds) and the MIDI file holds as many bars as the capture.
+        const double barSeconds = (c.numerator > 0 ? c.numerator * 4.0 / c.denominator : 4.0) * 60.0 / outcome.context.bpm;
+        const double captured = host.processor.getStatusSnapshot().capturedSeconds;
+        EXPECT_NEAR ((double) outcome.firstBarSample / kRate, 0.0, c.source == drums::TempoSource::tracked ? 0.012 : 0.0) << c.name;
+        EXPECT_EQ (outcome.analysis.barCount, (int) std::ceil ((captured - outcome.firstBarSample / kRate) / barSeconds)) << c.name;
     }
 }
 

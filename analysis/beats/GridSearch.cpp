@@ -1,0 +1,137 @@
+#include "GridSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane::drums
+{
+namespace
+{
+    /** The onsets spread over a frame and a half either side, so a grid between frames, or a
+        hit a little early or late, still meets them. */
+    std::vector<double> blurred (const std::vector<float>& novelty)
+    {
+        constexpr double weights[] = { 0.06, 0.24, 0.4, 0.24, 0.06 };
+        const auto n = (int) novelty.size();
+        std::vector<double> result ((size_t) n, 0.0);
+
+        for (int i = 0; i < n; ++i)
+            for (int j = -2; j <= 2; ++j)
+                if (i + j >= 0 && i + j < n)
+                    result[(size_t) i] += weights[j + 2] * (double) novelty[(size_t) (i + j)];
+
+        return result;
+    }
+
+    double at (const std::vector<double>& onsets, double frame)
+    {
+        const auto index = (size_t) frame;
+        const double fraction = frame - (double) index;
+        return onsets[index] * (1.0 - fraction) + onsets[index + 1] * fraction;
+    }
+
+    /** The mean onset on the grid's beats inside [from, to). */
+    double score (const std::vector<double>& onsets, const ConstantGrid& grid, int from, int to)
+    {
+        double sum = 0.0;
+        int count = 0;
+
+        for (auto k = (long long) std::ceil ((from - grid.phase) / grid.period);; ++k)
+        {
+            const double frame = grid.beat (k);
+
+            if (frame >= (double) (to - 1))
+                break;
+
+            sum += at (onsets, frame);
+            ++count;
+        }
+
+        return count > 0 ? sum / count : 0.0;
+    }
+
+    /** The best phase of a period, tried at `step` frames over [centre - span, centre + span]. */
+    std::pair<double, double> bestPhase (const std::vector<double>& onsets, double period, double centre, double span, double step, int from, int to)
+    {
+        double best = centre, bestScore = score (onsets, { period, centre }, from, to);
+
+        for (int i = 1; (double) i * step <= span; ++i)
+            for (const double phase : { centre - i * step, centre + i * step })
+                if (const double s = score (onsets, { period, phase }, from, to); s > bestScore)
+                {
+                    best = phase;
+                    bestScore = s;
+                }
+
+        return { best, bestScore };
+    }
+} // namespace
+
+ConstantGrid refineGrid (const std::vector<float>& novelty, const ConstantGrid& start, int from, int to)
+{
+    from = std::max (0, from);
+    to = std::min ((int) novelty.size(), to);
+
+    if (start.period <= 0.0 || to - from < (int) (4.0 * start.period))
+        return start;
+
+    const auto onsets = blurred (novelty);
+
+    // The phase is searched around the start's at every period: over a whole period first,
+    // then nearer and nearer as the period steps shrink.
+    struct Stage
+    {
+        double periodSpan, periodStep, phaseSpan, phaseStep;
+    };
+
+    const double p = start.period;
+    const Stage stages[] = {
+        { 0.01 * p, 0.0005 * p, 0.5 * p, 0.5 },
+        { 0.0006 * p, 0.00005 * p, 2.0, 0.25 },
+        { 0.00006 * p, 0.000005 * p, 0.5, 0.05 },
+    };
+
+    auto best = start;
+    double bestScore = -1.0e300;
+
+    for (const auto& stage : stages)
+    {
+        const auto centre = best;
+
+        for (int i = 0; (double) i * stage.periodStep <= stage.periodSpan; ++i)
+            for (const double period : { centre.period - i * stage.periodStep, centre.period + i * stage.periodStep })
+            {
+                // The phase is kept for the beat in the middle of the song, where a change of
+                // period moves the beats least.
+                const double middle = 0.5 * (from + to);
+                const auto k = centre.nearest (middle);
+                const double phaseAtMiddle = centre.beat (k) - (double) k * period;
+                const auto [phase, s] = bestPhase (onsets, period, phaseAtMiddle, stage.phaseSpan, stage.phaseStep, from, to);
+
+                if (s > bestScore)
+                {
+                    best = { period, phase };
+                    bestScore = s;
+                }
+
+                if (i == 0)
+                    break; // the centre once
+            }
+    }
+
+    return best;
+}
+
+double refinePhase (const std::vector<float>& novelty, double period, double phaseNear, int from, int to)
+{
+    from = std::max (0, from);
+    to = std::min ((int) novelty.size(), to);
+
+    if (period <= 0.0 || to - from < (int) (2.0 * period))
+        return phaseNear;
+
+    const auto onsets = blurred (novelty);
+    const auto coarse = bestPhase (onsets, period, phaseNear, 0.25 * period, 0.25, from, to).first;
+    return bestPhase (onsets, period, coarse, 0.3, 0.02, from, to).first;
+}
+} // namespace korvane::drums

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "BeatPath.h"
+
+#include <vector>
+
+namespace korvane::drums
+{
+/** The constant grid near `start` whose beats land on the strongest onsets over the frames
+    [from, to): periods within a percent of the start's, tried finer and finer, each at the
+    phase that suits it best. Where a song's tempo holds, a whole song of beats tells the
+    period far more exactly than any stretch of them, and the tracked beats that wandered
+    onto the off-beats for a while no longer tilt it. */
+ConstantGrid refineGrid (const std::vector<float>& novelty, const ConstantGrid& start, int from, int to);
+
+/** The phase, near `phaseNear` (within a quarter period), whose grid of the given period
+    lands on the strongest onsets over [from, to). */
+double refinePhase (const std::vector<float>& novelty, double period, double phaseNear, int from, int to);
+} // namespace korvane::drums
