@@ -225,8 +225,13 @@ BeatTrack BeatTracker::finish()
     if (period <= 0.0)
         return track;
 
+    // The grid is sought near both the line through the tracked beats and the period their
+    // periodicity gave: in a shuffle the tracked beats may lean a percent or two off it.
     const auto beats = followBeats (novelty, period, from, to);
-    auto grid = refineGrid (novelty, fitGrid (beats, period), from, to);
+    const auto fitted = fitGrid (beats, period);
+    const auto middle = fitted.nearest (0.5 * (from + to));
+    const ConstantGrid induced { period, fitted.beat (middle) - (double) middle * period };
+    auto grid = betterGrid (novelty, refineGrid (novelty, fitted, from, to), refineGrid (novelty, induced, from, to), from, to);
 
     if (grid.period <= 0.0)
         return track;
@@ -240,10 +245,10 @@ BeatTrack BeatTracker::finish()
         return track;
     }
 
-    const auto middle = grid.nearest (0.5 * (from + to));
-    const double middleBeat = grid.beat (middle);
+    const auto centre = grid.nearest (0.5 * (from + to));
+    const double centreBeat = grid.beat (centre);
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
-    grid.phase = refinePhase (novelty, grid.period, middleBeat - (double) middle * grid.period, from, to);
+    grid.phase = refinePhase (novelty, grid.period, centreBeat - (double) centre * grid.period, from, to);
 
     track.confidence = confidenceOf (frames.strength, novelty, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;

@@ -122,6 +122,18 @@ ConstantGrid refineGrid (const std::vector<float>& novelty, const ConstantGrid& 
     return best;
 }
 
+ConstantGrid betterGrid (const std::vector<float>& novelty, const ConstantGrid& a, const ConstantGrid& b, int from, int to)
+{
+    from = std::max (0, from);
+    to = std::min ((int) novelty.size(), to);
+
+    if (a.period <= 0.0 || b.period <= 0.0 || to - from < 4)
+        return a;
+
+    const auto onsets = blurred (novelty);
+    return score (onsets, b, from, to) > score (onsets, a, from, to) ? b : a;
+}
+
 double refinePhase (const std::vector<float>& novelty, double period, double phaseNear, int from, int to)
 {
     from = std::max (0, from);

@@ -13,6 +13,9 @@ namespace korvane::drums
     onto the off-beats for a while no longer tilt it. */
 ConstantGrid refineGrid (const std::vector<float>& novelty, const ConstantGrid& start, int from, int to);
 
+/** Of two grids, the one whose beats land on the stronger onsets over [from, to). */
+ConstantGrid betterGrid (const std::vector<float>& novelty, const ConstantGrid& a, const ConstantGrid& b, int from, int to);
+
 /** The phase, near `phaseNear` (within a quarter period), whose grid of the given period
     lands on the strongest onsets over [from, to). */
 double refinePhase (const std::vector<float>& novelty, double period, double phaseNear, int from, int to);

@@ -23,6 +23,11 @@ namespace
 
     /** Log magnitudes compress every level above about -40 dB of the song's own level alike. */
     constexpr float kCompression = 100.0f;
+    /** The same for the power of a band of the longer window. */
+    constexpr float kTimbreScale = 1.0e-2f;
+
+    /** The bands of the sound's colour, in Hz. */
+    constexpr double kTimbreEdges[] = { 30.0, 150.0, 400.0, 1000.0, 2500.0, 4000.0, 5500.0 };
 
     /** The pitch classes are read between these, where a bin is no wider than a semitone. */
     constexpr double kLowestPitchHz = 180.0;
@@ -191,18 +196,39 @@ namespace
         std::vector<float> frame ((size_t) kChromaWindow), magnitudes ((size_t) spectrum.bins());
         const auto count = (frameCount + OnsetFrames::kFramesPerChromaFrame - 1) / OnsetFrames::kFramesPerChromaFrame;
         frames.chroma.reserve (count);
+        frames.timbre.reserve (count);
+
+        std::vector<int> timbreBand (magnitudes.size(), -1);
+        const double binHz = rate / kChromaWindow;
+
+        for (size_t bin = 1; bin < timbreBand.size(); ++bin)
+            for (int b = 0; b < OnsetFrames::kTimbreBands; ++b)
+                if ((double) bin * binHz >= kTimbreEdges[b] && (double) bin * binHz < kTimbreEdges[b + 1])
+                    timbreBand[bin] = b;
 
         for (size_t k = 0; k < count; ++k)
         {
             cutFrame (signal, std::llround ((double) k * hop), window, gain, frame);
             spectrum.perform (frame.data(), magnitudes.data());
             std::array<float, OnsetFrames::kPitchClasses> chroma {};
+            std::array<float, OnsetFrames::kTimbreBands> timbre {};
 
             for (size_t bin = 0; bin < magnitudes.size(); ++bin)
+            {
+                const float power = magnitudes[bin] * magnitudes[bin];
+
                 if (classes[bin] >= 0)
-                    chroma[(size_t) classes[bin]] += magnitudes[bin] * magnitudes[bin];
+                    chroma[(size_t) classes[bin]] += power;
+
+                if (timbreBand[bin] >= 0)
+                    timbre[(size_t) timbreBand[bin]] += power;
+            }
+
+            for (auto& band : timbre)
+                band = logOnePlus (band * kTimbreScale);
 
             frames.chroma.push_back (chroma);
+            frames.timbre.push_back (timbre);
         }
     }
 } // namespace

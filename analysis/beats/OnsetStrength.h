@@ -21,8 +21,12 @@ struct OnsetFrames
     /** The same below 2 kHz: kicks, snares and toms, bass and chords, without the hats and
         shakers that mark every eighth as strongly as every beat. */
     std::vector<float> body;
+    static constexpr int kTimbreBands = 6;
+
     /** The energy of each pitch class in every tenth frame, for where the harmony changes. */
     std::vector<std::array<float, kPitchClasses>> chroma;
+    /** The log energy of six bands in every tenth frame, for where the sound changes. */
+    std::vector<std::array<float, kTimbreBands>> timbre;
 };
 
 /** Onset frames of a mono signal at `rate` samples a second, scaled by `gain` first (so

@@ -47,10 +47,12 @@ namespace
         return acf[index] * (1.0 - fraction) + acf[index + 1] * fraction;
     }
 
+    /** How much more a beat a period related by three to the one the periodicity points to
+        must be before it is taken instead. */
+    constexpr double kOwnPeriodAdvantage = 1.1;
+
     /** Onsets half-way between the beats this strong, against those on the beats, are beats too. */
-    constexpr double kHalfwayShare = 0.45;
-    /** Every other beat this weak, against the ones between, is not a beat. */
-    constexpr double kEmptyBeatShare = 0.3;
+    constexpr double kHalfwayShare = 0.75;
 
     /** The mean onset on a grid of beats at `phase + k * period`, each the strongest of the
         frames either side of its place. */
@@ -135,20 +137,43 @@ double beatLevel (const std::vector<float>& body, double period, double framesPe
     if (period <= 0.0)
         return period;
 
-    const double phase = strongestPhase (body, period);
-    const double onBeats = onGrid (body, phase, period);
-    const double halfway = onGrid (body, phase + period / 2.0, period);
+    // A period a beat and a half long (or three quarters of one) also recurs in the onsets'
+    // periodicity, but a grid of it meets a beat only at every other point: the period whose
+    // grid meets the strongest onsets at every point, weighed by the preference for the tapped
+    // range, is the beat.
+    const auto strength = [&] (double candidate)
+    {
+        const double mean = onGrid (body, strongestPhase (body, candidate), candidate);
+        const double octaves = std::log2 (60.0 * framesPerSecond / candidate / kPreferredBpm) / kPreferenceOctaves;
+        return mean * std::exp (-0.5 * octaves * octaves);
+    };
 
-    if (onBeats > 0.0 && halfway >= kHalfwayShare * onBeats && 60.0 * framesPerSecond / (period / 2.0) <= fastestBpm)
-        return period / 2.0;
+    double best = period, bestStrength = strength (period) * kOwnPeriodAdvantage;
 
-    const double evenBeats = onGrid (body, phase, period * 2.0);
-    const double oddBeats = onGrid (body, phase + period, period * 2.0);
-    const double stronger = std::max (evenBeats, oddBeats);
+    for (const double ratio : { 2.0 / 3.0, 4.0 / 3.0 })
+    {
+        const double candidate = period * ratio;
+        const double bpm = 60.0 * framesPerSecond / candidate;
 
-    if (stronger > 0.0 && std::min (evenBeats, oddBeats) < kEmptyBeatShare * stronger && 60.0 * framesPerSecond / (period * 2.0) >= slowestBpm)
-        return period * 2.0;
+        if (bpm < slowestBpm || bpm > fastestBpm)
+            continue;
 
-    return period;
+        if (const double s = strength (candidate); s > bestStrength)
+        {
+            best = candidate;
+            bestStrength = s;
+        }
+    }
+
+    // Onsets below the hats as strong half-way between the beats as on them: a kick on one
+    // beat and a snare on the next, read as one slow beat.
+    const double phase = strongestPhase (body, best);
+    const double onBeats = onGrid (body, phase, best);
+    const double halfway = onGrid (body, phase + best / 2.0, best);
+
+    if (onBeats > 0.0 && halfway >= kHalfwayShare * onBeats && 60.0 * framesPerSecond / (best / 2.0) <= fastestBpm)
+        return best / 2.0;
+
+    return best;
 }
 } // namespace korvane::drums

@@ -9,9 +9,8 @@ namespace korvane::drums
     the signal is too short to tell. */
 double inducePeriod (const std::vector<float>& novelty, double framesPerSecond, double slowestBpm, double fastestBpm);
 
-/** The period moved to the metrical level people tap, judged on the onsets below the hats
-    (their local mean taken off): twice the tempo when those onsets fall as strongly half-way
-    between the beats as on them (a kick on one beat, a snare on the next, read as one slow
-    beat), half the tempo when every other beat is nearly empty (eighths read as beats). */
+/** The period moved from a beat and a half or three quarters of a beat, which the
+    periodicity of a song's onsets may point to, to its beat, judged on the onsets below the
+    hats (their local mean taken off). */
 double beatLevel (const std::vector<float>& bodyNovelty, double period, double framesPerSecond, double slowestBpm, double fastestBpm);
 } // namespace korvane::drums
