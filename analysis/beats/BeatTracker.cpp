@@ -26,6 +26,9 @@ namespace
         log magnitudes jump as soon as a hit enters the window, before it reaches the middle. */
     constexpr double kOnsetLatencyFrames = 0.0;
 
+    /** Sound this far below the song's peak (-36 dB) is not yet heard as the song. */
+    constexpr float kHeardBelowPeak = 0.016f;
+
     /** A beat or bar line this little after the first sound still counts as on it. */
     constexpr double kOnsetToleranceSeconds = 0.05;
 
@@ -166,27 +169,50 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
             if (std::abs (channels[c][i]) > kAudibleThreshold)
                 firstSound = samplesSeen + i;
 
+    // The channels are mixed in one pass over each, which the compiler can vectorise, then
+    // averaged down to the tracking rate.
+    mixed.resize ((size_t) numSamples);
+    std::copy (channels[0], channels[0] + numSamples, mixed.begin());
+
+    for (int c = 1; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            mixed[(size_t) i] += channels[c][i];
+
     auto& down = *downsampler;
-    const float channelGain = 1.0f / (float) numChannels;
+    const float gain = 1.0f / (float) (numChannels * down.factor);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float mono = channels[0][i];
-
-        for (int c = 1; c < numChannels; ++c)
-            mono += channels[c][i];
-
-        down.sum += mono * channelGain;
+        down.sum += mixed[(size_t) i];
 
         if (++down.count == down.factor)
         {
-            signal.push_back (down.sum / (float) down.factor);
+            signal.push_back (down.sum * gain);
             down.sum = 0.0f;
             down.count = 0;
         }
     }
 
     samplesSeen += numSamples;
+}
+
+juce::int64 BeatTracker::firstHeard (juce::int64 firstAudible) const
+{
+    // Far below the song's own peak a sound is not yet the song, however loud the master: a
+    // lead-in that quiet is left before the bars, at any level the song is played at.
+    float peak = 0.0f;
+
+    for (const auto v : signal)
+        peak = std::max (peak, std::abs (v));
+
+    const float threshold = peak * kHeardBelowPeak;
+    const auto factor = downsampler->factor;
+
+    for (auto i = (size_t) (firstAudible / factor); i < signal.size(); ++i)
+        if (std::abs (signal[i]) > threshold)
+            return std::max (firstAudible, (juce::int64) i * factor);
+
+    return firstAudible;
 }
 
 BeatTrack BeatTracker::finish()
@@ -264,7 +290,7 @@ BeatTrack BeatTracker::finish()
     // On the grid extended back from the song's beats: the first beat at the first sound, and
     // the bar line at or before it.
     const double tolerance = std::min (kOnsetToleranceSeconds * kFramesPerSecond, grid.period / 4.0);
-    const double soundFrame = (double) firstSound * framesPerSample + kOnsetLatencyFrames;
+    const double soundFrame = (double) firstHeard (firstSound) * framesPerSample + kOnsetLatencyFrames;
     const auto firstBeat = (long long) std::ceil ((soundFrame - tolerance - grid.phase) / grid.period);
     auto barLine = (long long) std::floor ((soundFrame + tolerance - grid.phase) / grid.period);
 

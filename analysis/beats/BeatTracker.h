@@ -19,8 +19,9 @@ struct BeatTrack
     double confidence = 0.0;
     /** The first sample louder than the plug-in's audible threshold; -1 for none. */
     juce::int64 firstSoundSample = -1;
-    /** The first beat of the constant grid at or after the first sound (a beat a few
-        milliseconds before it still counts as on it). */
+    /** The first beat of the constant grid at or after the song's first sound (a beat a few
+        milliseconds before it still counts as on it); a sound far below the song's peak, such
+        as a faint lead-in, is not yet the song. */
     juce::int64 firstBeatSample = 0;
     /** The bar line at or before the first sound on that grid: before the file's start
         (negative) when the song starts with a pickup right at its first sample. */
@@ -61,10 +62,14 @@ public:
 private:
     struct Downsampler;
 
+    /** The first sample at or after `firstAudible` loud enough, against the song's peak, to be its start. */
+    juce::int64 firstHeard (juce::int64 firstAudible) const;
+
     double sampleRate;
     int beatsPerBar;
     std::unique_ptr<Downsampler> downsampler;
     std::vector<float> signal;
+    std::vector<float> mixed;
     juce::int64 samplesSeen = 0;
     juce::int64 firstSound = -1;
 
