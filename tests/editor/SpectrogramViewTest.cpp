@@ -569,6 +569,18 @@ TEST (SpectrogramView, LooksAsDesignedInEachState)
               v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
               v.showLastGenerated = true;
           } },
+        { "spectrogram-ready-tracked-tempo",
+          [] (auto& v)
+          {
+              setColumns (v, musicLikeColumns (240), 240);
+              v.jobState = JobState::Ready;
+              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
+              v.hasIntelligence = true;
+              v.tempoSource = "123.98 BPM FROM THE AUDIO (NO HOST TEMPO)";
+              v.lastFeelName = "CLUB DRIVE";
+              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
+              v.showLastGenerated = true;
+          } },
         { "spectrogram-ready-low-confidence",
           [] (auto& v)
           {
