@@ -3,11 +3,46 @@
 // Xlib's macros (None, Bool, Status...) collide with other headers, so it stays in here.
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <initializer_list>
+#include <string>
+#include <thread>
+
+namespace
+{
+std::string displayFailure;
+
+/** A display that has only just started may refuse its first clients for a moment on a
+    loaded machine: it is tried again for a few seconds before giving up. */
+Display* openDisplayPatiently()
+{
+    constexpr int kTries = 50;
+    constexpr auto kPause = std::chrono::milliseconds (100);
+    int lastError = 0;
+
+    for (int attempt = 0; attempt < kTries; ++attempt)
+    {
+        errno = 0;
+
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+
+        lastError = errno;
+        std::this_thread::sleep_for (kPause);
+    }
+
+    const char* name = XDisplayName (nullptr);
+    displayFailure = std::string ("cannot open the X display \"") + (name != nullptr ? name : "") + "\" after " + std::to_string (kTries)
+                     + " tries over 5 s" + (lastError != 0 ? std::string (": ") + std::strerror (lastError) : std::string());
+    return nullptr;
+}
+} // namespace
 
 bool internWindowManagerAtoms()
 {
-    auto* display = XOpenDisplay (nullptr);
+    auto* display = openDisplayPatiently();
 
     if (display == nullptr)
         return false;
@@ -27,4 +62,9 @@ static const bool atomsInternedAtStartUp = internWindowManagerAtoms();
 bool windowManagerAtomsWereInterned()
 {
     return atomsInternedAtStartUp;
+}
+
+const char* displayOpeningFailure()
+{
+    return displayFailure.c_str();
 }

@@ -7,3 +7,7 @@ bool internWindowManagerAtoms();
 
 /** Whether the atoms were created at start-up, before JUCE opened the display. */
 bool windowManagerAtomsWereInterned();
+
+/** Why the display could not be opened, with Xlib's display name and the system's reason;
+    empty when it was. */
+const char* displayOpeningFailure();

@@ -69,7 +69,7 @@ int main (int argc, char* argv[])
     // Both JUCE copies, the host's and the plug-in's, look for these when they open the display.
     if (! windowManagerAtomsWereInterned())
     {
-        std::cerr << "no X display\n";
+        std::cerr << "no X display: " << displayOpeningFailure() << "\n";
         return 2;
     }
 
