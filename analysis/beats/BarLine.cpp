@@ -16,8 +16,9 @@ namespace
     constexpr double kHarmonyWeight = 4.0;
 
     /** What beginning the song is worth to a beat's claim to the bar line, in the units of
-        one standardised feature. */
-    constexpr double kOpeningBonus = 0.3;
+        one standardised feature: most songs begin on a bar line, so a beat needs a clear lead
+        in the features over the first one to take the bar line from it (a pickup does). */
+    constexpr double kOpeningBonus = 0.9;
 
     /** The mean and spread of a series, to weigh series of other units alike. */
     void standardise (std::vector<double>& values)
