@@ -82,7 +82,9 @@ int KorvaneBeatloomAudioProcessor::getCurrentProgram() { return 0; }
 
 void KorvaneBeatloomAudioProcessor::setCurrentProgram (int) {}
 
-const juce::String KorvaneBeatloomAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program as a factory preset (Ardour shows an LV2 plug-in's), and an
+// empty name shows as a blank entry.
+const juce::String KorvaneBeatloomAudioProcessor::getProgramName (int) { return "Default"; }
 
 void KorvaneBeatloomAudioProcessor::changeProgramName (int, const juce::String&) {}
 
