@@ -26,11 +26,11 @@ namespace
     constexpr ChunkLayout kAiffLayout { { "FORM", "FORM" }, "SSND", true };
 
     /** The bytes of a WAV or AIFF file the reader may see: all of them, or those before the
-        first chunk that claims more bytes than the file has left (or more entries than its
-        bytes hold), other than the samples
+        first chunk that claims more bytes than the file has left, other than the samples
         (which a truncated capture cuts short). JUCE's readers allocate whatever a metadata
         chunk claims (and the WAV reader lists every loop or cue point it declares), so a
-        200-byte file could ask for gigabytes. */
+        200-byte file could ask for gigabytes. The chunks to hide from the reader are added
+        to `hiddenChunks`. */
     juce::int64 trustworthyBytes (juce::InputStream& in, const ChunkLayout& layout, std::vector<juce::int64>& hiddenChunks)
     {
         const auto end = in.getTotalLength();
@@ -52,7 +52,8 @@ namespace
 
             // AIFF's marker and comment chunks start with a count, and JUCE's reader reads
             // that many entries whatever the chunk's length (on into the next chunks), each
-            // one into its metadata: 65,535 markers from an 18-byte chunk take seconds.
+            // one into its metadata: 65,535 markers from an 18-byte chunk take seconds. Such a
+            // chunk is hidden, not cut at: it may come before the samples.
             if (layout.bigEndian && (std::memcmp (id, "MARK", 4) == 0 || std::memcmp (id, "COMT", 4) == 0))
             {
                 const auto dataStart = in.getPosition();
@@ -60,7 +61,7 @@ namespace
                 const auto count = length >= 2 ? (juce::int64) (juce::uint16) in.readShortBigEndian() : 0;
 
                 if (count * smallestEntry > length - 2)
-                    return chunkStart;
+                    hiddenChunks.push_back (chunkStart);
 
                 in.setPosition (dataStart);
             }
@@ -158,7 +159,11 @@ std::unique_ptr<juce::InputStream> CaptureFileReader::guardedStream (std::unique
     std::vector<juce::int64> hidden;
     const auto length = trustworthyBytes (*source, wav ? kWavLayout : kAiffLayout, hidden);
     source->setPosition (0);
-    source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
+
+    // A whole file is read as it is, so a read past its end still comes up short at the
+    // source: the command line tells a cut-off file by that.
+    if (length < source->getTotalLength())
+        source = std::make_unique<juce::SubregionStream> (source.release(), 0, length, true);
 
     if (! hidden.empty())
         source = std::make_unique<HiddenChunksStream> (std::move (source), std::move (hidden));

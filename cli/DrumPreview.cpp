@@ -1,5 +1,7 @@
 #include "DrumPreview.h"
 
+#include "analysis/CaptureFileReader.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -389,7 +391,8 @@ juce::String DrumPreview::readSong (const juce::File& song, juce::int64 length, 
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (song));
+    auto stream = song.createInputStream();
+    std::unique_ptr<juce::AudioFormatReader> reader (stream == nullptr ? nullptr : formats.createReaderFor (drums::CaptureFileReader::guardedStream (std::move (stream))));
 
     if (reader == nullptr || reader->numChannels == 0)
         return "cannot read the song again for the preview";

@@ -3,6 +3,8 @@
 #include "AudioFileStream.h"
 #include "DecodeCheck.h"
 
+#include "analysis/CaptureFileReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
@@ -109,7 +111,10 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         return played;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (ownedStream)));
+    // The analysis's guards against chunks JUCE's parsers mishandle (a marker count that sends
+    // the AIFF reader through seconds of made-up markers); the samples still come through
+    // `stream`, so a cut-off file is still told by the bytes it delivers.
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (drums::CaptureFileReader::guardedStream (std::move (ownedStream))));
 
     if (reader == nullptr)
     {
