@@ -4,6 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" Release
+# The beat tracker's benchmark needs the development set of real songs (rendered once, then checked).
+"$root/scripts/make_devset.sh"
 for bench in "$root"/build/release/bench/*_bench; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
