@@ -3,7 +3,7 @@
 // at the groove's own with AUTO, while nothing of the input reaches the speakers.
 
 #include "StandaloneTestSupport.h"
-#include "cli/BeatMaterial.h"
+#include "analysis/beats/GrooveMaterial.h"
 #include "editor/WindowManagerAtoms.h"
 
 namespace
@@ -68,7 +68,7 @@ TEST_P (StandaloneScan, GeneratesAtTheBarsTempoWhileTheOutputStaysSilent)
     EXPECT_TRUE (runMessageLoopUntil ([&]
                                       { return ! tempoBox.isEnabled(); }));
 
-    const auto groove = beat_material::groove (TestSoundCard::kSampleRate, kGrooveBpm, beat_material::Pattern::backbeat, 0.5, kGrooveSeconds);
+    const auto groove = groove_material::song (TestSoundCard::kSampleRate, kGrooveBpm, groove_material::Drums::backbeat, 0.0, 0, kGrooveSeconds);
     juce::AudioBuffer<float> input (2, TestSoundCard::kBlockSize), output (2, TestSoundCard::kBlockSize);
     float loudestOutput = 0.0f;
 
