@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything, installs the plug-in into ~/.vst3 and ~/.lv2, and runs the command-line tool on
-# the built-in demo song to show what the plug-in makes of a song.
+# Builds the plug-in, the standalone and the command line (nothing the tests need), installs the
+# plug-in into ~/.vst3 and ~/.lv2, and runs the command-line tool on the built-in demo song to
+# show what the plug-in makes of a song. Each step says how long it took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" Release
+step() { # <what> <command...>
+    local what=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "== $what took $((SECONDS - start)) s"
+}
+step "Installing the packages" "$root/scripts/setup.sh" --product
+step "Building" env GROOVESMITH_PRODUCT_ONLY=1 "$root/scripts/build.sh" Release
 
 artefacts="$root/build/release/Groovesmith_artefacts/Release"
 install_bundle() { # <bundle> <folder>
@@ -19,9 +26,9 @@ install_bundle "$artefacts/LV2/Groovesmith.lv2" "$HOME/.lv2"
 tool="$root/build/release/cli/groovesmith"
 out="$root/out"
 echo
-"$tool" demo-song "$out/demo-song.wav"
+step "Making the demo song" "$tool" demo-song "$out/demo-song.wav"
 echo
-"$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" \
+step "Making its drums" "$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" \
     --png "$out/demo-song.png" --json "$out/demo-song.json" --preview "$out/demo-song-preview.wav"
 echo
 echo "MIDI file: $out/demo-song.mid"
