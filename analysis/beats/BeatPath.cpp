@@ -18,7 +18,6 @@ namespace
         next fit: loosely first, while the line may still be off, then closely, so beats that
         wander where the song has stopped or changed do not tilt it. */
     constexpr double kStrayShares[] = { 0.2, 0.1, 0.06, 0.06 };
-    constexpr double kStrayShare = kStrayShares[0];
 
     /** The onsets smoothed over a sixteenth of a beat, so the path may sit between the
         frames of a slightly early or late hit. */
@@ -261,27 +260,5 @@ ConstantGrid fitGrid (const TrackedBeats& tracked, double period)
     }
 
     return grid;
-}
-
-double fitPhase (const TrackedBeats& tracked, double period, double phaseNear)
-{
-    // Each beat's offset from the nearest point of the grid through `phaseNear`; the weighed
-    // mean of those that lie near it moves the grid onto them.
-    const ConstantGrid near { period, phaseNear };
-    const auto weights = weightsOf (tracked);
-    double sum = 0.0, total = 0.0;
-
-    for (size_t i = 0; i < tracked.frames.size(); ++i)
-    {
-        const double offset = tracked.frames[i] - near.beat (near.nearest (tracked.frames[i]));
-
-        if (std::abs (offset) <= kStrayShare * period)
-        {
-            sum += weights[i] * offset;
-            total += weights[i];
-        }
-    }
-
-    return total > 0.0 ? phaseNear + sum / total : phaseNear;
 }
 } // namespace korvane::drums

@@ -34,7 +34,4 @@ struct ConstantGrid
     periods lie behind it and weighed by its onset, fitted again without the beats that stray
     from it. */
 ConstantGrid fitGrid (const TrackedBeats& beats, double period);
-
-/** The phase of a grid of the given period through the beats, the period held. */
-double fitPhase (const TrackedBeats& beats, double period, double phaseNear);
 } // namespace korvane::drums

@@ -22,10 +22,6 @@ namespace
         that a loud chorus and a quiet verse both show their beats. */
     constexpr int kLocalMeanFrames = 50;
 
-    /** Frames from an onset to where its flux peaks (measured on clicks and kicks): the
-        log magnitudes jump as soon as a hit enters the window, before it reaches the middle. */
-    constexpr double kOnsetLatencyFrames = 0.0;
-
     /** Sound this far below the song's peak (-36 dB) is not yet heard as the song. */
     constexpr float kHeardBelowPeak = 0.016f;
 
@@ -257,7 +253,8 @@ BeatTrack BeatTracker::finish()
     const auto fitted = fitGrid (beats, period);
     const auto middle = fitted.nearest (0.5 * (from + to));
     const ConstantGrid induced { period, fitted.beat (middle) - (double) middle * period };
-    auto grid = betterGrid (novelty, refineGrid (novelty, fitted, from, to), refineGrid (novelty, induced, from, to), from, to);
+    const auto onsets = gridOnsets (novelty);
+    auto grid = betterGrid (onsets, refineGrid (onsets, fitted, from, to), refineGrid (onsets, induced, from, to), from, to);
 
     if (grid.period <= 0.0)
         return track;
@@ -274,13 +271,13 @@ BeatTrack BeatTracker::finish()
     const auto centre = grid.nearest (0.5 * (from + to));
     const double centreBeat = grid.beat (centre);
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
-    grid.phase = refinePhase (novelty, grid.period, centreBeat - (double) centre * grid.period, from, to);
+    grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
 
     track.confidence = confidenceOf (frames.strength, novelty, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;
 
     for (const auto beat : beats.frames)
-        track.beatSamples.push_back ((beat - kOnsetLatencyFrames) / framesPerSample);
+        track.beatSamples.push_back (beat / framesPerSample);
 
     if (! track.found)
         return track;
@@ -290,7 +287,7 @@ BeatTrack BeatTracker::finish()
     // On the grid extended back from the song's beats: the first beat at the first sound, and
     // the bar line at or before it.
     const double tolerance = std::min (kOnsetToleranceSeconds * kFramesPerSecond, grid.period / 4.0);
-    const double soundFrame = (double) firstHeard (firstSound) * framesPerSample + kOnsetLatencyFrames;
+    const double soundFrame = (double) firstHeard (firstSound) * framesPerSample;
     const auto firstBeat = (long long) std::ceil ((soundFrame - tolerance - grid.phase) / grid.period);
     auto barLine = (long long) std::floor ((soundFrame + tolerance - grid.phase) / grid.period);
 
@@ -298,7 +295,7 @@ BeatTrack BeatTracker::finish()
         --barLine;
 
     const auto toSample = [&] (long long k)
-    { return (juce::int64) std::llround ((grid.beat (k) - kOnsetLatencyFrames) / framesPerSample); };
+    { return (juce::int64) std::llround (grid.beat (k) / framesPerSample); };
     track.firstBeatSample = toSample (firstBeat);
     track.barLineSample = toSample (barLine);
     return track;

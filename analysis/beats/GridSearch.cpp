@@ -7,22 +7,6 @@ namespace korvane::drums
 {
 namespace
 {
-    /** The onsets spread over a frame and a half either side, so a grid between frames, or a
-        hit a little early or late, still meets them. */
-    std::vector<double> blurred (const std::vector<float>& novelty)
-    {
-        constexpr double weights[] = { 0.06, 0.24, 0.4, 0.24, 0.06 };
-        const auto n = (int) novelty.size();
-        std::vector<double> result ((size_t) n, 0.0);
-
-        for (int i = 0; i < n; ++i)
-            for (int j = -2; j <= 2; ++j)
-                if (i + j >= 0 && i + j < n)
-                    result[(size_t) i] += weights[j + 2] * (double) novelty[(size_t) (i + j)];
-
-        return result;
-    }
-
     double at (const std::vector<double>& onsets, double frame)
     {
         const auto index = (size_t) frame;
@@ -67,15 +51,27 @@ namespace
     }
 } // namespace
 
-ConstantGrid refineGrid (const std::vector<float>& novelty, const ConstantGrid& start, int from, int to)
+std::vector<double> gridOnsets (const std::vector<float>& novelty)
+{
+    constexpr double weights[] = { 0.06, 0.24, 0.4, 0.24, 0.06 };
+    const auto n = (int) novelty.size();
+    std::vector<double> result ((size_t) n, 0.0);
+
+    for (int i = 0; i < n; ++i)
+        for (int j = -2; j <= 2; ++j)
+            if (i + j >= 0 && i + j < n)
+                result[(size_t) i] += weights[j + 2] * (double) novelty[(size_t) (i + j)];
+
+    return result;
+}
+
+ConstantGrid refineGrid (const std::vector<double>& onsets, const ConstantGrid& start, int from, int to)
 {
     from = std::max (0, from);
-    to = std::min ((int) novelty.size(), to);
+    to = std::min ((int) onsets.size(), to);
 
     if (start.period <= 0.0 || to - from < (int) (4.0 * start.period))
         return start;
-
-    const auto onsets = blurred (novelty);
 
     // The phase is searched around the start's at every period: over a whole period first,
     // then nearer and nearer as the period steps shrink.
@@ -122,27 +118,24 @@ ConstantGrid refineGrid (const std::vector<float>& novelty, const ConstantGrid& 
     return best;
 }
 
-ConstantGrid betterGrid (const std::vector<float>& novelty, const ConstantGrid& a, const ConstantGrid& b, int from, int to)
+ConstantGrid betterGrid (const std::vector<double>& onsets, const ConstantGrid& a, const ConstantGrid& b, int from, int to)
 {
     from = std::max (0, from);
-    to = std::min ((int) novelty.size(), to);
+    to = std::min ((int) onsets.size(), to);
 
     if (a.period <= 0.0 || b.period <= 0.0 || to - from < 4)
         return a;
 
-    const auto onsets = blurred (novelty);
     return score (onsets, b, from, to) > score (onsets, a, from, to) ? b : a;
 }
 
-double refinePhase (const std::vector<float>& novelty, double period, double phaseNear, int from, int to)
+double refinePhase (const std::vector<double>& onsets, double period, double phaseNear, int from, int to)
 {
     from = std::max (0, from);
-    to = std::min ((int) novelty.size(), to);
+    to = std::min ((int) onsets.size(), to);
 
     if (period <= 0.0 || to - from < (int) (2.0 * period))
         return phaseNear;
-
-    const auto onsets = blurred (novelty);
     const auto coarse = bestPhase (onsets, period, phaseNear, 0.25 * period, 0.25, from, to).first;
     return bestPhase (onsets, period, coarse, 0.3, 0.02, from, to).first;
 }
