@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LeadInRing.h"
 #include "SpectrumTransform.h"
 #include "analysis/SongModel.h"
 #include "engine/GenerationPipeline.h"
@@ -41,6 +42,10 @@ public:
         bool hasTimeSignature = false;
         int32_t numerator = 0;
         int32_t denominator = 0;
+        /** The capture began on the host's bar line: the host's number for that bar, as its
+            timeline shows it (bar 1 at its start). */
+        bool hasStartBar = false;
+        int64_t startBar = 0;
     };
 
     /** What the host's play head answered; all zero when it gave nothing. */
@@ -53,6 +58,15 @@ public:
         bool hasTimeSignature = false;
         int32_t numerator = 0;
         int32_t denominator = 0;
+        /** Where the block starts on the host's timeline, in quarter notes. */
+        bool hasPpqPosition = false;
+        double ppqPosition = 0.0;
+        /** Where the bar the block starts in began, in quarter notes. */
+        bool hasBarStart = false;
+        double barStartPpq = 0.0;
+        /** How many whole bars lie before the one the block starts in. */
+        bool hasBarCount = false;
+        int64_t barCount = 0;
     };
 
     /** One of the control preset slots A, B and C. */
@@ -92,6 +106,9 @@ public:
         juce::String tempoText;
         /** Where the last generation's tempo came from when the host gave none; empty when it did. */
         juce::String tempoSourceText;
+        /** The host bar the last generation's MIDI starts at; 0 when the capture did not begin on one. */
+        int64_t midiStartBar = 0;
+        bool hasMidiStartBar = false;
         double maxCaptureSeconds = 0.0;
         korvane::drums::EngineMode engineMode = korvane::drums::EngineMode::Preview;
         korvane::drums::ArrangementIntelligence arrangementIntelligence;
@@ -115,6 +132,9 @@ public:
     static constexpr int kFftSize = 1 << kFftOrder;
     static constexpr int kSpectrogramBands = 72;
     static constexpr int kSpectrogramColumns = 240;
+    /** The longest stretch before the first sound a capture keeps to begin on the host's bar
+        line: one bar of 4/4 at 30 BPM. Of a longer bar, what came earlier is silence. */
+    static constexpr double kMaxLeadInSeconds = 8.0;
 
     //==============================================================================
     KorvaneBeatloomAudioProcessor();
@@ -218,6 +238,8 @@ private:
     JobState loadJobState() const noexcept;
     bool latchCaptureEnd();
     void rememberHostContext (const HostTransportState& host) noexcept;
+    void keepLeadIn (const float* const* source, int sourceCount, int numSamples, const HostTransportState& host) noexcept;
+    int startCaptureOnHostBar (const float* const* source, int sourceCount, int numSamples, const HostTransportState& host) noexcept;
     void endCaptureOnAudioThread() noexcept;
     void waitForAudioThreadToLeaveCapture() const noexcept;
     void addSpectrogramSamples (const float* const* source, int numSourceChannels, int numSamples) noexcept;
@@ -254,6 +276,14 @@ private:
     double currentSampleRate = 44100.0;
     int32_t captureChannels = 0;
     juce::AudioBuffer<float> captureBuffer;
+    // While armed, the audio just heard, so a capture can begin on the bar line before its
+    // first sound; leadInNextPpq is where the next block must start for it to follow on.
+    LeadInRing leadIn;
+    double leadInNextPpq = 0.0;
+    // The setting, as it was when the capture was armed, and the bar the capture began on.
+    std::atomic<bool> captureStartsOnHostBar { false };
+    std::atomic<bool> hasCaptureStartBar { false };
+    std::atomic<int64_t> captureStartBar { 0 };
 
 public:
     // The editor edits the settings below, always while holding stateLock.
@@ -268,6 +298,9 @@ public:
     korvane::drums::EngineMode engineMode = korvane::drums::EngineMode::Preview;
     std::array<ControlPresetSlot, 3> controlPresets;
     int32_t activeControlPresetSlot = 0;
+    /** A capture in a host that reports its bar lines begins on the bar line at or before the
+        first sound, and the MIDI file's bar 1 is that host bar. */
+    bool startOnHostBar = true;
 
 private:
     juce::String statusText;
@@ -301,6 +334,9 @@ private:
     // Under stateLock. Shared and immutable, so publishing and copying it holds the lock
     // only for a pointer copy.
     std::shared_ptr<const korvane::drums::GenerationOutcome> lastGenerationOutcome;
+    // Under stateLock: the host bar the last MIDI file starts at, when its capture began on one.
+    bool lastMidiHasStartBar = false;
+    int64_t lastMidiStartBar = 0;
 
     // Serialises the message-thread side of a capture session (writing the finished capture,
     // arming, resetting) against a host that restores a state from another thread, so the

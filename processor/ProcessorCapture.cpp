@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "HostBarLine.h"
 #include "analysis/EngineMath.h"
 
 #include <cmath>
@@ -50,6 +51,29 @@ float peakMagnitude (const SourceChannels& source, int numSamples) noexcept
     }
 
     return peak;
+}
+
+/** The first sample of the block louder than the capture's threshold in any channel; the
+    block's length when none is. */
+int firstAudibleSample (const SourceChannels& source, int numSamples, float threshold) noexcept
+{
+    int first = numSamples;
+
+    for (int c = 0; c < source.count; ++c)
+        for (int i = 0; i < first; ++i)
+            if (std::abs (source.data[(size_t) c][i]) > threshold)
+            {
+                first = i;
+                break;
+            }
+
+    return first;
+}
+
+/** Host positions in quarter notes whose distance is within a sample are the same place. */
+bool followsOn (double ppq, double expectedPpq, double bpm, double sampleRate) noexcept
+{
+    return std::abs (ppq - expectedPpq) * (sampleRate * 60.0 / bpm) <= 1.0;
 }
 
 bool isCapturing (JobState state) noexcept
@@ -135,12 +159,21 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     const float peak = peakMagnitude (source, numSamples);
     inputLevel.store (juce::jlimit (0.0f, 1.0f, juce::jmax (inputLevel.load() * kLevelDecay, peak)));
 
+    // The first sample of this block the capture takes.
+    int blockStart = 0;
+
     if (state == JobState::Armed)
     {
         const bool audible = peak > kAudibleThreshold;
+        const bool onHostBar = captureStartsOnHostBar.load();
 
         if (! (audible && (! host.hostAvailable || host.isPlaying)))
+        {
+            if (onHostBar)
+                keepLeadIn (source.data.data(), source.count, numSamples, host);
+
             return;
+        }
 
         // The status text of an armed capture is already empty. Only a capture that is still
         // armed may start: a reset on the message thread must not be overwritten.
@@ -148,17 +181,20 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
         if (! jobState.compare_exchange_strong (expected, (int32_t) JobState::Listening))
             return;
+
+        if (onHostBar)
+            blockStart = startCaptureOnHostBar (source.data.data(), source.count, numSamples, host);
     }
 
     const int64_t captured = capturedSamples.load();
 
-    if (captured < captureCapacitySamples && captureChannels > 0 && source.count > 0 && numSamples > 0)
+    if (captured < captureCapacitySamples && captureChannels > 0 && source.count > 0 && numSamples > blockStart)
     {
-        const int n = (int) juce::jmin ((int64_t) numSamples, captureCapacitySamples - captured);
+        const int n = (int) juce::jmin ((int64_t) (numSamples - blockStart), captureCapacitySamples - captured);
 
         for (int j = 0; j < juce::jmin (captureChannels, captureBuffer.getNumChannels()); ++j)
         {
-            const float* from = source.data[(size_t) juce::jmin (j, source.count - 1)];
+            const float* from = source.data[(size_t) juce::jmin (j, source.count - 1)] + blockStart;
             juce::FloatVectorOperations::copy (captureBuffer.getWritePointer (j, (int) captured), from, n);
         }
 
@@ -187,6 +223,77 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
     if (ends)
         endCaptureOnAudioThread();
+}
+
+// While armed in a host that plays and says where it is, the audio heard is kept, as long as
+// each block follows on from the one before: after a jump (a loop, a relocation) what is kept
+// no longer leads up to the next sound.
+void KorvaneBeatloomAudioProcessor::keepLeadIn (const float* const* source,
+                                                int sourceCount,
+                                                int numSamples,
+                                                const HostTransportState& host) noexcept
+{
+    if (! (host.isPlaying && host.hasPpqPosition && host.hasTempo && std::isfinite (host.ppqPosition)
+           && std::isfinite (host.bpm) && host.bpm > 0.0))
+    {
+        leadIn.clear();
+        return;
+    }
+
+    if (leadIn.held() > 0 && ! followsOn (host.ppqPosition, leadInNextPpq, host.bpm, currentSampleRate))
+        leadIn.clear();
+
+    leadIn.append (source, sourceCount, numSamples);
+    leadInNextPpq = host.ppqPosition + numSamples / (currentSampleRate * 60.0 / host.bpm);
+}
+
+// The capture begins on the host's bar line at or before the block's first sound: within the
+// block, or before it with the kept lead-in (and silence for what the host did not play). A
+// host that does not say where its bars are, or a bar line further back than the lead-in can
+// reach, leaves the capture starting with the block. Returns where in the block it starts.
+int KorvaneBeatloomAudioProcessor::startCaptureOnHostBar (const float* const* source,
+                                                          int sourceCount,
+                                                          int numSamples,
+                                                          const HostTransportState& host) noexcept
+{
+    SourceChannels channels;
+    channels.count = juce::jmin (sourceCount, (int) channels.data.size());
+
+    for (int c = 0; c < channels.count; ++c)
+        channels.data[(size_t) c] = source[c];
+
+    const int firstSound = firstAudibleSample (channels, numSamples, kAudibleThreshold);
+    const auto bar = host.isPlaying ? hostBarLineBefore (host, firstSound, currentSampleRate) : std::nullopt;
+    const auto longestLeadIn = (int64_t) std::ceil (kMaxLeadInSeconds * currentSampleRate);
+
+    if (! bar.has_value() || -bar->offsetSamples > longestLeadIn)
+    {
+        leadIn.clear();
+        return 0;
+    }
+
+    if (leadIn.held() > 0 && ! followsOn (host.ppqPosition, leadInNextPpq, host.bpm, currentSampleRate))
+        leadIn.clear();
+
+    captureStartBar.store (bar->barNumber);
+    hasCaptureStartBar.store (true);
+
+    if (bar->offsetSamples >= 0)
+    {
+        leadIn.clear();
+        return (int) bar->offsetSamples;
+    }
+
+    const auto lead = juce::jmin (-bar->offsetSamples, captureCapacitySamples);
+
+    if (captureChannels > 0 && lead > 0)
+    {
+        leadIn.copyNewest ((int) lead, captureBuffer, 0, juce::jmin (captureChannels, captureBuffer.getNumChannels()));
+        capturedSamples.store (lead);
+    }
+
+    leadIn.clear();
+    return 0;
 }
 
 //==============================================================================
@@ -400,6 +507,15 @@ void KorvaneBeatloomAudioProcessor::beginCapture (const juce::String& style, con
         selectedStyle = style.isEmpty() ? juce::String ("edm") : style;
         controls = newControls;
         arrangementIntelligence = {};
+        captureStartsOnHostBar.store (startOnHostBar);
+        hasCaptureStartBar.store (false);
+        captureStartBar.store (0);
+
+        if (startOnHostBar)
+            leadIn.allocate (kCaptureChannels, (int) std::ceil (kMaxLeadInSeconds * currentSampleRate));
+        else
+            leadIn.release();
+
         captureChannels = kCaptureChannels;
         double capacity = std::ceil (kMaxCaptureSeconds * currentSampleRate);
         const bool knownSong = knownSongSamples > 0;
@@ -485,6 +601,9 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
     hostBpm.store (0.0);
     hostTimeSigNumerator.store (0);
     hostTimeSigDenominator.store (0);
+    captureStartsOnHostBar.store (false);
+    hasCaptureStartBar.store (false);
+    captureStartBar.store (0);
 
     // Released after the lock: the last outcome may be large.
     std::shared_ptr<const korvane::drums::GenerationOutcome> forgottenOutcome;
@@ -492,8 +611,11 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
     {
         const juce::ScopedLock lock (stateLock);
         captureBuffer.setSize (0, 0);
+        leadIn.release();
         captureChannels = 0;
         captureMusicalContext = {};
+        lastMidiHasStartBar = false;
+        lastMidiStartBar = 0;
         arrangementIntelligence = {};
         statusText = {};
 

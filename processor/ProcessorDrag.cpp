@@ -41,8 +41,10 @@ bool KorvaneBeatloomAudioProcessor::prepareMidiFileForDrag (juce::File& result)
 
     // Named by the millisecond, with a counter for another instance's drag in the same one.
     const auto folder = korvane::files::privateTemporaryFolder();
-    dragCopyFile = folder == juce::File() ? juce::File()
-                                          : copyIntoNewPrivateFile (lastMidiFile, folder.getChildFile ("korvane_drag_" + juce::String (juce::Time::currentTimeMillis()) + ".mid"));
+    // A file that starts at a host bar says which, so the producer knows where to drop it.
+    const auto barPart = lastMidiHasStartBar ? "_bar" + juce::String (lastMidiStartBar) : juce::String();
+    const auto name = "korvane_drag_" + juce::String (juce::Time::currentTimeMillis()) + barPart + ".mid";
+    dragCopyFile = folder == juce::File() ? juce::File() : copyIntoNewPrivateFile (lastMidiFile, folder.getChildFile (name));
 
     if (holdsData (dragCopyFile))
     {

@@ -100,6 +100,8 @@ void KorvaneBeatloomAudioProcessor::handleAsyncUpdate()
         captureMusicalContext.numerator = hostTimeSigNumerator.load();
         captureMusicalContext.denominator = hostTimeSigDenominator.load();
         captureMusicalContext.hasTimeSignature = captureMusicalContext.numerator > 0 && captureMusicalContext.denominator > 0;
+        captureMusicalContext.hasStartBar = hasCaptureStartBar.load();
+        captureMusicalContext.startBar = captureStartBar.load();
 
         style = selectedStyle;
         jobControls = controls;
@@ -201,6 +203,10 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
     if (outcome.tempoSource != drums::TempoSource::host)
         appendLog ("Local tempo: " + GenerationPipeline::tempoText (outcome) + ".");
 
+    if (context.hasStartBar)
+        appendLog ("MIDI starts at bar " + juce::String (context.startBar)
+                   + ": the capture began on the host's bar line at or before the first sound.");
+
     appendLog ("Local audio analysis engine: " + outcome.analysis.summary
                + ", fallback=" + (outcome.analysis.fallbackStructure ? "true" : "false")
                + ", engine=" + modeText);
@@ -227,6 +233,8 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
         lastMidiFile = midi;
         arrangementIntelligence = published->arrangement.intelligence;
         lastGenerationOutcome = published;
+        lastMidiHasStartBar = context.hasStartBar;
+        lastMidiStartBar = context.startBar;
     }
 
     appendLog ("Local audio analysis engine succeeded: midi=" + midi.getFileName()

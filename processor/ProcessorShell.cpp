@@ -150,5 +150,23 @@ KorvaneBeatloomAudioProcessor::HostTransportState KorvaneBeatloomAudioProcessor:
         result.denominator = signature->denominator;
     }
 
+    if (const auto ppq = position->getPpqPosition())
+    {
+        result.hasPpqPosition = true;
+        result.ppqPosition = *ppq;
+    }
+
+    if (const auto barStart = position->getPpqPositionOfLastBarStart())
+    {
+        result.hasBarStart = true;
+        result.barStartPpq = *barStart;
+    }
+
+    if (const auto bars = position->getBarCount())
+    {
+        result.hasBarCount = true;
+        result.barCount = *bars;
+    }
+
     return result;
 }

@@ -118,6 +118,7 @@ void KorvaneBeatloomAudioProcessor::getStateInformation (juce::MemoryBlock& dest
             xml.setAttribute (control.name, (double) (controls.*control.field));
 
         xml.setAttribute ("activeControlPresetSlot", activeControlPresetSlot);
+        xml.setAttribute ("startOnHostBar", startOnHostBar ? 1 : 0);
 
         for (int n = 0; n < (int) controlPresets.size(); ++n)
         {
@@ -158,6 +159,8 @@ void KorvaneBeatloomAudioProcessor::setStateInformation (const void* data, int s
         controls = restored;
         engineMode = mode;
         activeControlPresetSlot = juce::jlimit (0, 2, xml->getIntAttribute ("activeControlPresetSlot", 0));
+        // States saved before the setting existed start on the host's bar, as new instances do.
+        startOnHostBar = xml->getBoolAttribute ("startOnHostBar", true);
 
         for (int n = 0; n < (int) controlPresets.size(); ++n)
         {

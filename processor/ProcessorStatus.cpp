@@ -117,7 +117,11 @@ KorvaneBeatloomAudioProcessor::StatusSnapshot KorvaneBeatloomAudioProcessor::get
         snapshot.arrangementIntelligence = arrangementIntelligence;
 
         if (lastGenerationOutcome != nullptr)
+        {
             snapshot.tempoSourceText = tempoSourceText (*lastGenerationOutcome);
+            snapshot.hasMidiStartBar = lastMidiHasStartBar;
+            snapshot.midiStartBar = lastMidiStartBar;
+        }
 
         if (statusText.isNotEmpty())
             snapshot.statusText = statusText;

@@ -88,6 +88,8 @@ struct AllocationCase
     Ending ending;
     /** What a player that knows its song tells the processor before arming; 0 as a host. */
     int64_t knownSongSamples = 0;
+    /** The host says where its bars are: the capture keeps a lead-in and starts on a bar line. */
+    bool hostPosition = false;
 };
 
 TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
@@ -100,6 +102,7 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
         // The command line's buffer: sized for the song, in huge pages.
         { "known song length, host stops", 48000.0, Source::stereoMain, Ending::hostStops, 48000 * 40 },
         { "known song length, full buffer", 48000.0, Source::stereoMain, Ending::bufferFull, 48000 * 30 },
+        { "host reports its bars, a jump before the first sound", 44100.0, Source::stereoMain, Ending::hostStops, 0, true },
     };
 
     for (const auto& c : cases)
@@ -132,6 +135,13 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
 
         juce::MidiBuffer midi;
         p.setKnownSongLength (c.knownSongSamples);
+
+        if (c.hostPosition)
+        {
+            host.playHead.setTempo (120.0);
+            host.playHead.setTimeSignature (4, 4);
+        }
+
         host.arm();
 
         allocation_counter::Counts counts;
@@ -141,12 +151,31 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
         std::thread audio ([&]
                            {
             const auto listening = [&] { return Access::rawJobState (p) == (int32_t) JobState::Listening; };
+            double ppq = 2.5;
             const auto play = [&] (juce::AudioBuffer<float>& b) {
+                if (c.hostPosition)
+                {
+                    host.playHead.setPpq (ppq);
+                    ppq += 512.0 / (c.rate * 60.0 / 120.0);
+                }
+
                 p.processBlock (b, midi);
                 ++blocks;
             };
 
             allocation_counter::beginOnThisThread();
+
+            if (c.hostPosition)
+            {
+                // Lead-in kept, then forgotten at a jump back, then kept again.
+                for (int i = 0; i < 30; ++i)
+                    play (silent);
+
+                ppq = 1.0;
+
+                for (int i = 0; i < 30; ++i)
+                    play (silent);
+            }
 
             play (silent);
             play (audible);
@@ -177,6 +206,7 @@ TEST (ProcessorAllocation, AudioThreadNeverAllocatesWhileArmedOrListening)
         EXPECT_EQ (counts.allocations, 0) << c.name;
         EXPECT_EQ (counts.releases, 0) << c.name;
         EXPECT_GT (Access::captured (p), (int64_t) (c.rate * 0.25)) << c.name;
+        EXPECT_EQ (Access::captureStartBar (p) != 0, c.hostPosition) << c.name;
 
         const auto spectrogram = p.copySpectrogram();
         EXPECT_GT (spectrogram.columnCount, 0) << c.name;

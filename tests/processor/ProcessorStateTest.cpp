@@ -60,6 +60,7 @@ void setAwkwardSettings (Processor& p)
     p.controls = { 7.3f, 1.0f / 3.0f, 0.1f, 9.999f, 0.0f, 10.0f };
     p.engineMode = drums::EngineMode::Stable;
     p.activeControlPresetSlot = 2;
+    p.startOnHostBar = false;
     p.controlPresets[0] = { true, "trap", { 0.7f, 2.2f, 3.3f, 4.4f, 5.5f, 6.6f } };
     p.controlPresets[1] = { false, "", { 1.0e-6f, 8.0f, 8.25f, 8.5f, 8.75f, 9.0f } };
     p.controlPresets[2] = { true, "techno", { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 0.001f } };
@@ -101,7 +102,7 @@ TEST (ProcessorState, SavesEveryAttributeInOrderInsideJucesEnvelope)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "KorvaneBeatloomState");
 
-    juce::StringArray expected { "version", "controlScale", "selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity", "creativity", "stability", "fillFrequency", "activeControlPresetSlot" };
+    juce::StringArray expected { "version", "controlScale", "selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity", "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar" };
 
     for (int n = 0; n < 3; ++n)
         for (const auto* suffix : { "HasValue", "Style", "BreakSensitivity", "BuildSensitivity", "DropSensitivity", "Creativity", "Stability", "FillFrequency" })
@@ -118,6 +119,7 @@ TEST (ProcessorState, SavesEveryAttributeInOrderInsideJucesEnvelope)
     EXPECT_EQ (xml->getStringAttribute ("selectedStyle"), "house");
     EXPECT_EQ (xml->getStringAttribute ("engineMode"), "Stable");
     EXPECT_EQ (xml->getStringAttribute ("activeControlPresetSlot"), "2");
+    EXPECT_EQ (xml->getStringAttribute ("startOnHostBar"), "0");
     EXPECT_EQ (xml->getStringAttribute ("preset0HasValue"), "1");
     EXPECT_EQ (xml->getStringAttribute ("preset1HasValue"), "0");
     EXPECT_EQ (xml->getStringAttribute ("preset1Style"), "");
@@ -144,6 +146,7 @@ TEST (ProcessorState, RestoringASavedStateGivesBackEveryValueAndTheSameBytes)
         EXPECT_EQ (restored.selectedStyle, "house");
         EXPECT_EQ (restored.engineMode, drums::EngineMode::Stable);
         EXPECT_EQ (restored.activeControlPresetSlot, 2);
+        EXPECT_FALSE (restored.startOnHostBar);
         EXPECT_EQ (valuesOf (restored.controls), valuesOf (original.controls));
 
         for (size_t n = 0; n < 3; ++n)
@@ -224,6 +227,9 @@ TEST (ProcessorState, StyleModeSlotAndPresetsFollowTheirReadRules)
     const auto slot = [] (int n)
     { return [n] (const Processor& p)
       { return p.activeControlPresetSlot == n; }; };
+    const auto hostBar = [] (bool on)
+    { return [on] (const Processor& p)
+      { return p.startOnHostBar == on; }; };
     const auto preset = [] (size_t n, std::function<bool (const Processor::ControlPresetSlot&)> check)
     { return [n, check] (const Processor& p)
       { return check (p.controlPresets[n]); }; };
@@ -248,6 +254,10 @@ TEST (ProcessorState, StyleModeSlotAndPresetsFollowTheirReadRules)
         { R"(activeControlPresetSlot="-1")", slot (0) },
         { R"(activeControlPresetSlot="1")", slot (1) },
         { R"()", slot (0) },
+        // A state from before the setting starts on the host's bar, as a new instance does.
+        { R"()", hostBar (true) },
+        { R"(startOnHostBar="0")", hostBar (false) },
+        { R"(startOnHostBar="1")", hostBar (true) },
         { R"(preset1HasValue="yes")", preset (1, hasValue (true)) },
         { R"(preset1HasValue="0")", preset (1, hasValue (false)) },
         { R"(preset1HasValue="  True")", preset (1, hasValue (true)) },

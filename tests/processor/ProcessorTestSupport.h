@@ -29,6 +29,8 @@ struct ProcessorTestAccess
     static void setRawJobState (Processor& p, int32_t value) { p.jobState.store (value); }
     static void setLastCaptureBlockMs (Processor& p, int64_t ms) { p.lastCaptureBlockMs.store (ms); }
     static int32_t stopLatch (const Processor& p) { return p.captureStopLatch.load(); }
+    /** The host bar the capture began on, or 0 when it began on none. */
+    static int64_t captureStartBar (const Processor& p) { return p.hasCaptureStartBar.load() ? p.captureStartBar.load() : 0; }
 
     static void setRemembered (Processor& p, double bpm, int32_t numerator, int32_t denominator)
     {
@@ -81,6 +83,20 @@ struct TestPlayHead : juce::AudioPlayHead
     std::atomic<int> numerator { 0 };
     std::atomic<int> denominator { 0 };
 
+    // Where the block starts on the host's timeline; off unless set.
+    std::atomic<bool> hasPpq { false };
+    std::atomic<double> ppq { 0.0 };
+    std::atomic<bool> hasBarStart { false };
+    std::atomic<double> barStart { 0.0 };
+    std::atomic<bool> hasBarCount { false };
+    std::atomic<int64_t> barCount { 0 };
+
+    void setPpq (double value)
+    {
+        ppq = value;
+        hasPpq = true;
+    }
+
     void setTempo (double value)
     {
         bpm = value;
@@ -107,6 +123,15 @@ struct TestPlayHead : juce::AudioPlayHead
 
         if (hasTimeSignature)
             info.setTimeSignature (TimeSignature { numerator.load(), denominator.load() });
+
+        if (hasPpq)
+            info.setPpqPosition (ppq.load());
+
+        if (hasBarStart)
+            info.setPpqPositionOfLastBarStart (barStart.load());
+
+        if (hasBarCount)
+            info.setBarCount (barCount.load());
 
         return info;
     }

@@ -1,0 +1,49 @@
+#include "HostBarLine.h"
+
+#include <cmath>
+
+std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcessor::HostTransportState& host,
+                                              int firstSound,
+                                              double sampleRate) noexcept
+{
+    if (! (host.hasPpqPosition && host.hasTempo && host.hasTimeSignature) || host.numerator <= 0
+        || host.denominator <= 0 || ! std::isfinite (host.ppqPosition) || ! std::isfinite (host.bpm)
+        || host.bpm <= 0.0 || ! (sampleRate > 0.0))
+        return std::nullopt;
+
+    const double quartersPerBar = host.numerator * 4.0 / host.denominator;
+    const double samplesPerQuarter = sampleRate * 60.0 / host.bpm;
+    // Half a sample: a sound on the bar line is on it, whatever rounding the host's position carries.
+    const double tolerance = 0.5 / samplesPerQuarter;
+    const double soundPpq = host.ppqPosition + firstSound / samplesPerQuarter;
+
+    double barLine = 0.0;
+    int64_t barNumber = 0;
+    const bool barStartUsable = host.hasBarStart && std::isfinite (host.barStartPpq)
+                                && host.barStartPpq <= host.ppqPosition + tolerance
+                                && host.ppqPosition - host.barStartPpq < quartersPerBar + tolerance;
+
+    if (barStartUsable)
+    {
+        // The host's bar start is the bar the block starts in; the sound may lie in a later one.
+        const double barsOn = std::floor ((soundPpq - host.barStartPpq + tolerance) / quartersPerBar);
+        barLine = host.barStartPpq + barsOn * quartersPerBar;
+        barNumber = host.hasBarCount ? host.barCount + 1 + (int64_t) barsOn
+                                     : (int64_t) std::llround (barLine / quartersPerBar) + 1;
+    }
+    else
+    {
+        const double barIndex = std::floor ((soundPpq + tolerance) / quartersPerBar);
+        barLine = barIndex * quartersPerBar;
+        // A host that counts its bars knows better than a count in today's metre.
+        const double blockBarIndex = std::floor ((host.ppqPosition + tolerance) / quartersPerBar);
+        barNumber = host.hasBarCount ? host.barCount + 1 + (int64_t) (barIndex - blockBarIndex)
+                                     : (int64_t) barIndex + 1;
+    }
+
+    if (! std::isfinite (barLine) || std::abs (barLine - soundPpq) * samplesPerQuarter > 1.0e9)
+        return std::nullopt;
+
+    const auto offset = (int64_t) std::llround ((barLine - host.ppqPosition) * samplesPerQuarter);
+    return HostBarLine { juce::jmin (offset, (int64_t) firstSound), barNumber };
+}
