@@ -56,9 +56,11 @@ target_compile_definitions(Groovesmith PUBLIC
     # LV2 header is not yet included; defining it for every wrapper keeps one URI throughout.
     JucePlugin_LV2URI="${GROOVESMITH_LV2_URI}")
 
-# JUCE 7.0.5's VST3 wrapper allocates on the audio thread; see the file for the patch.
+# JUCE 7.0.5's VST3 wrapper allocates on the audio thread, and its LV2 client does not mark the
+# side-chain's ports as such; see the file for the patches.
 include(${CMAKE_CURRENT_LIST_DIR}/PatchedPluginClient.cmake)
 groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)
+groovesmith_patch_plugin_client(Groovesmith_LV2 juce_audio_plugin_client_LV2)
 
 # The standalone application listens to the sound card through the device modules. Its window,
 # transport and tempo bar (standalone/) are a library of their own, which the standalone tests

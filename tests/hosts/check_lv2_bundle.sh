@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The built LV2 bundle as Debian's lilv tools see it: found by its URI, named "Groovesmith" by
-# "Korvane", a stereo main input with the side-chain pair beside it, a stereo output, and no MIDI.
+# "Korvane", a stereo main input with the side-chain pair beside it (marked lv2:isSideChain, the
+# mark Ardour routes a side-chain by: cmake/PatchedPluginClient.cmake), a stereo output, and no MIDI.
 #
 #   check_lv2_bundle.sh <folder holding Groovesmith.lv2>
 set -euo pipefail
@@ -40,6 +41,8 @@ main inputs|AudioPort InputPort input_group_1|2
 side-chain inputs|AudioPort InputPort input_group_2|2
 audio outputs|AudioPort OutputPort|2
 main outputs|AudioPort OutputPort output_group_1|2
+ports marked side-chain|isSideChain|2
+side-chain inputs marked side-chain|AudioPort InputPort input_group_2 isSideChain|2
 TABLE
 
 # The side-chain may stay unconnected in hosts without one.
