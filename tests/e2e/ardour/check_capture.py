@@ -4,10 +4,12 @@ bar line the plug-in names as its MIDI's bar 1 and ends where Ardour stopped, on
 end; the song's first sound (its first downbeat) lies where that bar line puts it. Prints how
 far, in samples, the first sound lies from its bar line as the plug-in placed it.
 
-The plug-in's bar should be the song's first downbeat bar. It may be the bar before when the
-first sound, on the bar line, reaches the plug-in a little ahead of where Ardour says it is:
-Ardour 7 reports its position in ticks of 1/1920 quarter note, and a sound that seems to lie
-a fraction of a tick before the bar line belongs, for the plug-in, to the bar before.
+The position Ardour 7 reports to the plug-in is off by a few samples, one way or the other
+from run to run (Ardour keeps musical time in ticks of 1/1920 quarter note, about 11 samples
+at 128 BPM and 44.1 kHz), so the song's first sound, exactly on the bar line, seems to the
+plug-in to lie a little before or after it. After it, the plug-in names the song's first
+downbeat bar; before it, the bar before. Either is accepted, with the first sound within a
+tick of the line.
 
   check_capture.py <capture.wav> <bpm> <beats per bar> <MIDI start bar> <downbeat bar> <end bar>
 """
@@ -42,17 +44,18 @@ def main(path, bpm, beats_per_bar, start_bar, downbeat_bar, end_bar):
     downbeat = (downbeat_bar - start_bar) * bar_samples
     early = downbeat - first
     tick_samples = ARDOUR_TICK_QUARTERS * 60 / bpm * rate
+    side = "before" if early > 0 else "after"
     print(f"capture: bar {start_bar} to bar {end_bar}, {frames / rate:.3f} s; the song's first sound "
-          f"{early:+.1f} samples before the bar {downbeat_bar} line as the plug-in placed it")
+          f"{abs(early):.1f} samples {side} the bar {downbeat_bar} line as the plug-in placed it")
 
+    if abs(early) > tick_samples + 1:
+        problems.append(f"the first sound lies {early:+.1f} samples off the bar {downbeat_bar} line, "
+                        f"more than one of Ardour's ticks ({tick_samples:.1f} samples)")
     if start_bar == downbeat_bar - 1 and 0 < early <= tick_samples + 1:
         print(f"note: the plug-in names bar {start_bar}, not the song's first downbeat bar {downbeat_bar}: "
-              f"the first sound reached it {early:.1f} samples ahead of Ardour's position for it "
-              f"(one of Ardour's ticks is {tick_samples:.1f} samples)")
+              f"the first sound seemed to it {early:.1f} samples before the bar line")
     elif start_bar != downbeat_bar:
         problems.append(f"the plug-in names bar {start_bar}, the song's first downbeat is on bar {downbeat_bar}")
-    elif abs(early) > 1:
-        problems.append(f"the first sound lies {early:+.1f} samples off the bar {downbeat_bar} line")
 
     if problems:
         sys.exit("\n".join(problems))
