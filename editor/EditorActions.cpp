@@ -67,7 +67,11 @@ void KorvaneBeatloomAudioProcessorEditor::handleMidiSave()
     if (! processor.prepareMidiFileForDrag (prepared))
         return;
 
-    const auto defaultTarget = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Korvane Groovesmith.mid");
+    // A file that starts at a host bar says which, as the window does.
+    const auto snapshot = processor.getStatusSnapshot();
+    const auto name = snapshot.hasMidiStartBar ? "Korvane Groovesmith bar " + juce::String (snapshot.midiStartBar) + ".mid"
+                                               : juce::String ("Korvane Groovesmith.mid");
+    const auto defaultTarget = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (name);
     fileChooser = std::make_unique<juce::FileChooser> ("Save MIDI", defaultTarget, "*.mid", true);
 
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

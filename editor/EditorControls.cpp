@@ -199,7 +199,11 @@ void KorvaneBeatloomAudioProcessorEditor::resetSettings()
         const juce::ScopedLock lock (processor.stateLock);
         processor.selectedStyle = "edm";
         processor.engineMode = korvane::drums::EngineMode::Preview;
+        processor.startOnHostBar = true;
+        processor.phraseSections = false;
     }
+
+    settingsPanel.showSettings (true, false);
 
     DspControls neutral;
     showControls (neutral);

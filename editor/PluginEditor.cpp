@@ -91,6 +91,11 @@ KorvaneBeatloomAudioProcessorEditor::KorvaneBeatloomAudioProcessorEditor (Korvan
     settingsButton.setFourStateImages (resourceImage ("kog_normal.png"), resourceImage ("cog_hover.png"), resourceImage ("kog_click.png"));
     settingsButton.onClick = [this]
     {
+        {
+            const juce::ScopedLock lock (processor.stateLock);
+            settingsPanel.showSettings (processor.startOnHostBar, processor.phraseSections);
+        }
+
         settingsPanel.setVisible (true);
         settingsPanel.toFront (false);
     };
@@ -173,6 +178,16 @@ KorvaneBeatloomAudioProcessorEditor::KorvaneBeatloomAudioProcessorEditor (Korvan
     { settingsPanel.setVisible (false); };
     settingsPanel.onResetSettings = [this]
     { resetSettings(); };
+    settingsPanel.onStartOnHostBarChanged = [this] (bool on)
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.startOnHostBar = on;
+    };
+    settingsPanel.onPhraseSectionsChanged = [this] (bool phrase)
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.phraseSections = phrase;
+    };
     addChildComponent (settingsPanel);
 
     setOpaque (true);
@@ -362,6 +377,7 @@ void KorvaneBeatloomAudioProcessorEditor::updateFromProcessor()
                                           || intelligence.repetition.isNotEmpty());
     spectrogramView.intelligence = std::move (snapshot.arrangementIntelligence);
     spectrogramView.tempoSource = snapshot.tempoSourceText;
+    spectrogramView.midiStart = snapshot.hasMidiStartBar ? "BAR " + juce::String (snapshot.midiStartBar) : juce::String();
 
     juce::String settingsSummary;
 

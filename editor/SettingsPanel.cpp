@@ -41,6 +41,14 @@ void styleButton (juce::TextButton& button)
     button.setColour (juce::ComboBox::outlineColourId, kKorvaneTeal.withAlpha (0.7f));
     button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
+
+/** A button that shows a choice: lit while it is the one chosen. */
+void styleChoice (juce::TextButton& button)
+{
+    styleButton (button);
+    button.setColour (juce::TextButton::buttonOnColourId, kKorvaneTeal.withAlpha (0.85f));
+    button.setColour (juce::TextButton::textColourOnId, kCardFill);
+}
 } // namespace
 
 SettingsPanel::SettingsPanel()
@@ -59,6 +67,9 @@ SettingsPanel::SettingsPanel()
                 kText.withAlpha (0.96f),
                 uiFont (13.0f),
                 juce::Justification::centredLeft);
+    styleHeader (optionsHeader, "CAPTURE AND SECTIONS", 15.0f);
+    styleLabel (hostBarLabel, "START THE MIDI ON THE DAW'S BAR LINE BEFORE THE FIRST SOUND", kText.withAlpha (0.98f), uiFont (13.2f), juce::Justification::centredLeft);
+    styleLabel (sectionsLabel, "FIND SECTIONS FROM THE SONG'S ENERGY OR FROM ITS PHRASES", kText.withAlpha (0.98f), uiFont (13.2f), juce::Justification::centredLeft);
     styleHeader (linksHeader, "LINKS", 15.0f);
     styleHeader (maintenanceHeader, "MAINTENANCE", 15.0f);
 
@@ -66,6 +77,31 @@ SettingsPanel::SettingsPanel()
     siteLink.setFont (uiMedium (13.8f), false, juce::Justification::centredLeft);
     siteLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     siteLink.setTooltip (kSiteAddress);
+
+    for (auto* choice : { &hostBarButton, &energySectionsButton, &phraseSectionsButton })
+        styleChoice (*choice);
+
+    energySectionsButton.setButtonText ("ENERGY");
+    phraseSectionsButton.setButtonText ("PHRASE");
+    showSettings (true, false);
+
+    hostBarButton.onClick = [this]
+    {
+        showHostBar (! hostBarButton.getToggleState());
+
+        if (onStartOnHostBarChanged)
+            onStartOnHostBarChanged (hostBarButton.getToggleState());
+    };
+
+    for (auto* choice : { &energySectionsButton, &phraseSectionsButton })
+        choice->onClick = [this, choice]
+        {
+            const bool phrase = choice == &phraseSectionsButton;
+            showPhraseSections (phrase);
+
+            if (onPhraseSectionsChanged)
+                onPhraseSectionsChanged (phrase);
+        };
 
     resetButton.setButtonText (kResetText);
     closeButton.setButtonText ("CLOSE");
@@ -79,8 +115,26 @@ SettingsPanel::SettingsPanel()
             onClose();
     };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &aboutHeader, &aboutText, &versionLabel, &linksHeader, &siteLink, &maintenanceHeader, &resetButton, &closeButton })
+    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &optionsHeader, &hostBarLabel, &hostBarButton, &sectionsLabel, &energySectionsButton, &phraseSectionsButton, &aboutHeader, &aboutText, &versionLabel, &linksHeader, &siteLink, &maintenanceHeader, &resetButton, &closeButton })
         addAndMakeVisible (child);
+}
+
+void SettingsPanel::showSettings (bool startOnHostBar, bool phraseSections)
+{
+    showHostBar (startOnHostBar);
+    showPhraseSections (phraseSections);
+}
+
+void SettingsPanel::showHostBar (bool on)
+{
+    hostBarButton.setToggleState (on, juce::dontSendNotification);
+    hostBarButton.setButtonText (on ? "ON" : "OFF");
+}
+
+void SettingsPanel::showPhraseSections (bool phrase)
+{
+    energySectionsButton.setToggleState (! phrase, juce::dontSendNotification);
+    phraseSectionsButton.setToggleState (phrase, juce::dontSendNotification);
 }
 
 void SettingsPanel::resetClicked()
@@ -95,6 +149,31 @@ void SettingsPanel::resetClicked()
     }
 
     resetArmed = false;
+    for (auto* choice : { &hostBarButton, &energySectionsButton, &phraseSectionsButton })
+        styleChoice (*choice);
+
+    energySectionsButton.setButtonText ("ENERGY");
+    phraseSectionsButton.setButtonText ("PHRASE");
+    showSettings (true, false);
+
+    hostBarButton.onClick = [this]
+    {
+        showHostBar (! hostBarButton.getToggleState());
+
+        if (onStartOnHostBarChanged)
+            onStartOnHostBarChanged (hostBarButton.getToggleState());
+    };
+
+    for (auto* choice : { &energySectionsButton, &phraseSectionsButton })
+        choice->onClick = [this, choice]
+        {
+            const bool phrase = choice == &phraseSectionsButton;
+            showPhraseSections (phrase);
+
+            if (onPhraseSectionsChanged)
+                onPhraseSectionsChanged (phrase);
+        };
+
     resetButton.setButtonText (kResetText);
 
     if (onResetSettings)
@@ -121,7 +200,12 @@ void SettingsPanel::resized()
 
     titleLabel.setBounds (left, cardY + 24, 440, 40);
     closeButton.setBounds (cardX + 564, cardY + 24, 96, 40);
-    // The band between the title and ABOUT stays empty.
+    optionsHeader.setBounds (left, cardY + 84, 630, 24);
+    hostBarLabel.setBounds (left, cardY + 112, 500, 28);
+    hostBarButton.setBounds (cardX + 580, cardY + 112, 80, 28);
+    sectionsLabel.setBounds (left, cardY + 148, 460, 28);
+    energySectionsButton.setBounds (cardX + 496, cardY + 148, 80, 28);
+    phraseSectionsButton.setBounds (cardX + 580, cardY + 148, 80, 28);
     aboutHeader.setBounds (left, cardY + 204, 630, 24);
     aboutText.setBounds (left, cardY + 228, 630, 78);
     versionLabel.setBounds (left, cardY + 306, 630, 24);

@@ -4,8 +4,9 @@
 
 #include <functional>
 
-/** The settings overlay: a veil over the whole window with a card that says what the plug-in
-    does and which version runs, links to the vendor's site and offers a two-step reset.
+/** The settings overlay: a veil over the whole window with a card that holds the capture and
+    section choices, says what the plug-in does and which version runs, links to the vendor's
+    site and offers a two-step reset.
 
     The editor gives it its full bounds, so while it is shown nothing behind it can be used. */
 class SettingsPanel : public juce::Component
@@ -22,16 +23,36 @@ public:
     /** Called by the confirming second click on the reset button. */
     std::function<void()> onResetSettings;
 
+    /** Called when the producer turns starting the MIDI on the host's bar line on or off. */
+    std::function<void (bool)> onStartOnHostBarChanged;
+
+    /** Called when the producer picks how the song is cut into sections: true for phrases. */
+    std::function<void (bool)> onPhraseSectionsChanged;
+
+    /** Shows the settings as they stand, without calling back. */
+    void showSettings (bool startOnHostBar, bool phraseSections);
+
     juce::TextButton& getResetButton() noexcept { return resetButton; }
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
     juce::HyperlinkButton& getSiteLink() noexcept { return siteLink; }
+    juce::TextButton& getHostBarButton() noexcept { return hostBarButton; }
+    juce::TextButton& getEnergySectionsButton() noexcept { return energySectionsButton; }
+    juce::TextButton& getPhraseSectionsButton() noexcept { return phraseSectionsButton; }
 
     static constexpr const char* kSiteAddress = "https://korvane.com";
 
 private:
     void resetClicked();
+    void showHostBar (bool on);
+    void showPhraseSections (bool phrase);
 
     juce::Label titleLabel;
+    juce::Label optionsHeader;
+    juce::Label hostBarLabel;
+    juce::TextButton hostBarButton;
+    juce::Label sectionsLabel;
+    juce::TextButton energySectionsButton;
+    juce::TextButton phraseSectionsButton;
     juce::Label aboutHeader;
     juce::Label aboutText;
     juce::Label versionLabel;

@@ -87,6 +87,7 @@ std::vector<SpectrogramView::PanelRow> SpectrogramView::panelRows() const
         { "TRANSITIONS:", intelligence.transitions, 14 },
         { "REPETITION:", repetition, 14 },
         { "TEMPO:", tempoSource, 14 },
+        { "MIDI STARTS AT:", midiStart, 14 },
     };
 
     if (showLastGenerated)
@@ -237,6 +238,7 @@ void SpectrogramView::paintArrangementPanel (juce::Graphics& g)
                                          intelligence.transitions,
                                          intelligence.repetition,
                                          tempoSource,
+                                         midiStart,
                                          lastFeelName,
                                          lastSettingsText,
                                          userFacingConfidence (intelligence.confidenceLevel) }

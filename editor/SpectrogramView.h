@@ -51,6 +51,8 @@ public:
     juce::String lastFeelName;
     /** Where the tempo came from when the host gave none; empty (no row) when it did. */
     juce::String tempoSource;
+    /** The host bar the MIDI file starts at, as "BAR 17"; empty (no row) when it starts at none. */
+    juce::String midiStart;
     juce::String lastSettingsText;
     bool showLastGenerated = false;
     JobState jobState = JobState::Idle;

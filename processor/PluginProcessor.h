@@ -301,6 +301,8 @@ public:
     /** A capture in a host that reports its bar lines begins on the bar line at or before the
         first sound, and the MIDI file's bar 1 is that host bar. */
     bool startOnHostBar = true;
+    /** The song is cut into sections by its phrases rather than by its energy alone. */
+    bool phraseSections = false;
 
 private:
     juce::String statusText;

@@ -119,6 +119,7 @@ void KorvaneBeatloomAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
         xml.setAttribute ("activeControlPresetSlot", activeControlPresetSlot);
         xml.setAttribute ("startOnHostBar", startOnHostBar ? 1 : 0);
+        xml.setAttribute ("sections", phraseSections ? "phrase" : "text");
 
         for (int n = 0; n < (int) controlPresets.size(); ++n)
         {
@@ -161,6 +162,8 @@ void KorvaneBeatloomAudioProcessor::setStateInformation (const void* data, int s
         activeControlPresetSlot = juce::jlimit (0, 2, xml->getIntAttribute ("activeControlPresetSlot", 0));
         // States saved before the setting existed start on the host's bar, as new instances do.
         startOnHostBar = xml->getBoolAttribute ("startOnHostBar", true);
+        // Anything but phrases, and every state from before the choice, keeps the energy sections.
+        phraseSections = xml->getStringAttribute ("sections").trim().equalsIgnoreCase ("phrase");
 
         for (int n = 0; n < (int) controlPresets.size(); ++n)
         {

@@ -394,11 +394,21 @@ TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
     {
         const juce::ScopedLock lock (p.stateLock);
         p.engineMode = korvane::drums::EngineMode::Stable;
+        p.phraseSections = true;
     }
 
     Access::settingsButton (w).onClick();
     auto& panel = Access::settingsPanel (w);
     EXPECT_TRUE (panel.isVisible());
+
+    // The panel opens on the processor's settings, and a choice made in it is the processor's.
+    EXPECT_TRUE (panel.getPhraseSectionsButton().getToggleState());
+    panel.getHostBarButton().triggerClick();
+    pumpMessages (50);
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        EXPECT_FALSE (p.startOnHostBar);
+    }
 
     // The first click only arms the reset.
     panel.getResetButton().triggerClick();
@@ -425,8 +435,12 @@ TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
         EXPECT_EQ (p.controlPresets[2].style, "acoustic");
         EXPECT_FLOAT_EQ (p.controlPresets[2].controls.stability, 1.0f);
         EXPECT_EQ (p.activeControlPresetSlot, 2);
+        EXPECT_TRUE (p.startOnHostBar);
+        EXPECT_FALSE (p.phraseSections);
     }
 
+    EXPECT_TRUE (panel.getHostBarButton().getToggleState());
+    EXPECT_TRUE (panel.getEnergySectionsButton().getToggleState());
     panel.getCloseButton().triggerClick();
     pumpMessages (50);
     EXPECT_FALSE (panel.isVisible());

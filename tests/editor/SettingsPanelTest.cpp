@@ -67,6 +67,9 @@ TEST (SettingsPanel, SaysWhatThePlugInDoesAndWhichVersionRuns)
 
     const std::vector<juce::String> expected {
         "GROOVESMITH SETTINGS",
+        "CAPTURE AND SECTIONS",
+        "START THE MIDI ON THE DAW'S BAR LINE BEFORE THE FIRST SOUND",
+        "FIND SECTIONS FROM THE SONG'S ENERGY OR FROM ITS PHRASES",
         "ABOUT",
         "GROOVESMITH ANALYZES YOUR SONG AND GENERATES EDITABLE GM DRUM MIDI\nTHAT FOLLOWS ITS STRUCTURE, ENERGY AND TRANSITIONS.",
         "VERSION 2.0.0 | VST3",
@@ -79,6 +82,43 @@ TEST (SettingsPanel, SaysWhatThePlugInDoesAndWhichVersionRuns)
     EXPECT_EQ (panel.getSiteLink().getURL().toString (false), "https://korvane.com");
     EXPECT_EQ (panel.getCloseButton().getButtonText(), "CLOSE");
     EXPECT_EQ (panel.getResetButton().getButtonText(), "RESET SETTINGS");
+    EXPECT_EQ (panel.getHostBarButton().getButtonText(), "ON");
+    EXPECT_EQ (panel.getEnergySectionsButton().getButtonText(), "ENERGY");
+    EXPECT_EQ (panel.getPhraseSectionsButton().getButtonText(), "PHRASE");
+}
+
+// Each click on a choice shows it and reports it; showing the stored settings reports nothing.
+TEST (SettingsPanel, TheChoicesShowAndReportWhatWasPicked)
+{
+    SettingsPanel panel;
+    std::vector<juce::String> reported;
+    panel.onStartOnHostBarChanged = [&] (bool on)
+    { reported.push_back (on ? "bar on" : "bar off"); };
+    panel.onPhraseSectionsChanged = [&] (bool phrase)
+    { reported.push_back (phrase ? "phrase" : "energy"); };
+
+    const auto shown = [&]
+    {
+        return juce::String (panel.getHostBarButton().getToggleState() ? "ON" : "OFF") + "/" + panel.getHostBarButton().getButtonText()
+               + (panel.getEnergySectionsButton().getToggleState() ? " energy" : "")
+               + (panel.getPhraseSectionsButton().getToggleState() ? " phrase" : "");
+    };
+
+    EXPECT_EQ (shown(), "ON/ON energy");
+    panel.getHostBarButton().triggerClick();
+    panel.getPhraseSectionsButton().triggerClick();
+    pumpMessages (50);
+    EXPECT_EQ (shown(), "OFF/OFF phrase");
+    panel.getPhraseSectionsButton().triggerClick();
+    panel.getEnergySectionsButton().triggerClick();
+    panel.getHostBarButton().triggerClick();
+    pumpMessages (50);
+    EXPECT_EQ (shown(), "ON/ON energy");
+    EXPECT_EQ (reported, (std::vector<juce::String> { "bar off", "phrase", "phrase", "energy", "bar on" }));
+
+    panel.showSettings (false, true);
+    EXPECT_EQ (shown(), "OFF/OFF phrase");
+    EXPECT_EQ (reported.size(), 5u);
 }
 
 // Every control sits on the card, inside the window, clear of every other control.

@@ -434,10 +434,12 @@ TEST (SpectrogramView, EveryRowLabelFitsTheLabelColumn)
     view.showLastGenerated = true;
     view.lastFeelName = "ORGANIC KIT";
     view.lastSettingsText = "SPACE 5.0";
+    view.tempoSource = "120.00 BPM FROM THE AUDIO (NO HOST TEMPO)";
+    view.midiStart = "BAR 17";
     auto rows = view.panelRows();
     view.intelligence.confidenceLevel = "high";
     rows.push_back (view.panelRows().front());
-    ASSERT_EQ (rows.size(), 8u);
+    ASSERT_EQ (rows.size(), 10u);
 
     for (const auto& row : rows)
         EXPECT_LE (uiMedium (10.2f).getStringWidthFloat (row.label), 132.0f) << row.label;
@@ -577,6 +579,19 @@ TEST (SpectrogramView, LooksAsDesignedInEachState)
               v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
               v.hasIntelligence = true;
               v.tempoSource = "123.98 BPM FROM THE AUDIO (NO HOST TEMPO)";
+              v.lastFeelName = "CLUB DRIVE";
+              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
+              v.showLastGenerated = true;
+          } },
+        // A host that reports its bars: the file starts at the one the capture began on.
+        { "spectrogram-ready-host-bar",
+          [] (auto& v)
+          {
+              setColumns (v, musicLikeColumns (240), 240);
+              v.jobState = JobState::Ready;
+              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
+              v.hasIntelligence = true;
+              v.midiStart = "BAR 17";
               v.lastFeelName = "CLUB DRIVE";
               v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
               v.showLastGenerated = true;

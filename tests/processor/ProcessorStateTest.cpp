@@ -61,6 +61,7 @@ void setAwkwardSettings (Processor& p)
     p.engineMode = drums::EngineMode::Stable;
     p.activeControlPresetSlot = 2;
     p.startOnHostBar = false;
+    p.phraseSections = true;
     p.controlPresets[0] = { true, "trap", { 0.7f, 2.2f, 3.3f, 4.4f, 5.5f, 6.6f } };
     p.controlPresets[1] = { false, "", { 1.0e-6f, 8.0f, 8.25f, 8.5f, 8.75f, 9.0f } };
     p.controlPresets[2] = { true, "techno", { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 0.001f } };
@@ -102,7 +103,7 @@ TEST (ProcessorState, SavesEveryAttributeInOrderInsideJucesEnvelope)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "KorvaneBeatloomState");
 
-    juce::StringArray expected { "version", "controlScale", "selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity", "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar" };
+    juce::StringArray expected { "version", "controlScale", "selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity", "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar", "sections" };
 
     for (int n = 0; n < 3; ++n)
         for (const auto* suffix : { "HasValue", "Style", "BreakSensitivity", "BuildSensitivity", "DropSensitivity", "Creativity", "Stability", "FillFrequency" })
@@ -120,6 +121,7 @@ TEST (ProcessorState, SavesEveryAttributeInOrderInsideJucesEnvelope)
     EXPECT_EQ (xml->getStringAttribute ("engineMode"), "Stable");
     EXPECT_EQ (xml->getStringAttribute ("activeControlPresetSlot"), "2");
     EXPECT_EQ (xml->getStringAttribute ("startOnHostBar"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("sections"), "phrase");
     EXPECT_EQ (xml->getStringAttribute ("preset0HasValue"), "1");
     EXPECT_EQ (xml->getStringAttribute ("preset1HasValue"), "0");
     EXPECT_EQ (xml->getStringAttribute ("preset1Style"), "");
@@ -147,6 +149,7 @@ TEST (ProcessorState, RestoringASavedStateGivesBackEveryValueAndTheSameBytes)
         EXPECT_EQ (restored.engineMode, drums::EngineMode::Stable);
         EXPECT_EQ (restored.activeControlPresetSlot, 2);
         EXPECT_FALSE (restored.startOnHostBar);
+        EXPECT_TRUE (restored.phraseSections);
         EXPECT_EQ (valuesOf (restored.controls), valuesOf (original.controls));
 
         for (size_t n = 0; n < 3; ++n)
@@ -230,6 +233,9 @@ TEST (ProcessorState, StyleModeSlotAndPresetsFollowTheirReadRules)
     const auto hostBar = [] (bool on)
     { return [on] (const Processor& p)
       { return p.startOnHostBar == on; }; };
+    const auto phrases = [] (bool on)
+    { return [on] (const Processor& p)
+      { return p.phraseSections == on; }; };
     const auto preset = [] (size_t n, std::function<bool (const Processor::ControlPresetSlot&)> check)
     { return [n, check] (const Processor& p)
       { return check (p.controlPresets[n]); }; };
@@ -258,6 +264,11 @@ TEST (ProcessorState, StyleModeSlotAndPresetsFollowTheirReadRules)
         { R"()", hostBar (true) },
         { R"(startOnHostBar="0")", hostBar (false) },
         { R"(startOnHostBar="1")", hostBar (true) },
+        // A state from before the choice keeps the energy sections.
+        { R"()", phrases (false) },
+        { R"(sections=" Phrase")", phrases (true) },
+        { R"(sections="text")", phrases (false) },
+        { R"(sections="bars")", phrases (false) },
         { R"(preset1HasValue="yes")", preset (1, hasValue (true)) },
         { R"(preset1HasValue="0")", preset (1, hasValue (false)) },
         { R"(preset1HasValue="  True")", preset (1, hasValue (true)) },
