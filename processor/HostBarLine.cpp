@@ -13,8 +13,9 @@ std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcesso
 
     const double quartersPerBar = host.numerator * 4.0 / host.denominator;
     const double samplesPerQuarter = sampleRate * 60.0 / host.bpm;
-    // Half a sample: a sound on the bar line is on it, whatever rounding the host's position carries.
-    const double tolerance = 0.5 / samplesPerQuarter;
+    // A sound a hair before a bar line is on it: hosts place a region on a whole sample and
+    // report positions a few samples either way, and the capture must not gain a whole bar.
+    const double tolerance = kOnTheBarLineSeconds * host.bpm / 60.0;
     const double soundPpq = host.ppqPosition + firstSound / samplesPerQuarter;
 
     double barLine = 0.0;
@@ -45,5 +46,5 @@ std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcesso
         return std::nullopt;
 
     const auto offset = (int64_t) std::llround ((barLine - host.ppqPosition) * samplesPerQuarter);
-    return HostBarLine { juce::jmin (offset, (int64_t) firstSound), barNumber };
+    return HostBarLine { offset, barNumber };
 }

@@ -13,8 +13,12 @@ struct HostBarLine
     int64_t barNumber = 0;
 };
 
+/** A first sound this little before a bar line counts as on it. */
+inline constexpr double kOnTheBarLineSeconds = 0.010;
+
 /** The host's bar line at or before sample `firstSound` of a block the host reports `host`
-    for, or nothing when the host does not tell enough (position, tempo and metre) to place it.
+    for (or just after it, within kOnTheBarLineSeconds), or nothing when the host does not
+    tell enough (position, tempo and metre) to place it.
     The bar start the host reports is used where it gives one; otherwise bars are counted from
     the start of its timeline in the current metre. */
 std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcessor::HostTransportState& host,

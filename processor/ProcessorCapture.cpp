@@ -278,10 +278,11 @@ int KorvaneBeatloomAudioProcessor::startCaptureOnHostBar (const float* const* so
     captureStartBar.store (bar->barNumber);
     hasCaptureStartBar.store (true);
 
+    // A bar line just after the first sound, beyond this block, starts the capture with the next one.
     if (bar->offsetSamples >= 0)
     {
         leadIn.clear();
-        return (int) bar->offsetSamples;
+        return (int) juce::jmin (bar->offsetSamples, (int64_t) numSamples);
     }
 
     const auto lead = juce::jmin (-bar->offsetSamples, captureCapacitySamples);

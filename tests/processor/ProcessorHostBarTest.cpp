@@ -21,7 +21,7 @@ struct HostBarCase
     const char* name;
     double playFromPpq;
     int64_t soundAt; ///< samples after playback started
-    int64_t expectedLead; ///< the first sound's position in the capture
+    int64_t expectedLead; ///< the first sound's position in the capture (negative: before it began)
     int64_t expectedHeard; ///< of that lead, what the host played (the rest, before it, is silence)
     int64_t expectedBar; ///< 0: the capture began on no host bar
     bool reportsPosition = true;
@@ -79,6 +79,10 @@ TEST (ProcessorHostBar, TheCaptureBeginsOnTheHostsBarLineAtOrBeforeTheFirstSound
     const HostBarCase cases[] = {
         // name                                            from   sound    lead   heard  bar
         { "first sound on a bar line",                     0.0,   96000,   0,     0,     2 },
+        // A host's position a few samples off: the sound is on the bar line, not a bar before it.
+        { "first sound 20 samples before a bar line",      0.01,  95740,   -20,   0,     2 },
+        { "first sound at the end of a block, its bar line in the next", 0.0, 95995, -5, 0, 2 },
+        { "first sound 11 ms before a bar line",           0.0,   95472,   95472, 95472, 1 },
         { "first sound 1.5 beats into the bar",            0.0,   132000,  36000, 36000, 2 },
         { "first sound inside a block",                    0.0,   120100,  24100, 24100, 2 },
         // Blocks start 240 samples off the grid: the bar line lies inside the sound's block.
@@ -128,7 +132,7 @@ TEST (ProcessorHostBar, TheCaptureBeginsOnTheHostsBarLineAtOrBeforeTheFirstSound
                 wrong += samples[i] != (i < silence ? 0.0f : afterLead) ? 1 : 0;
 
             EXPECT_EQ (wrong, 0) << c.name << ": " << wrong << " samples of the lead-in are not what the host played";
-            EXPECT_EQ (samples[c.expectedLead], kSound) << c.name;
+            EXPECT_EQ (samples[juce::jmax ((int64_t) 0, c.expectedLead)], kSound) << c.name;
         }
     }
 }
