@@ -6,7 +6,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 SETTINGS = ("selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity",
-            "creativity", "stability", "fillFrequency", "activeControlPresetSlot")
+            "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar", "sections")
 
 
 def main(path):

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The plug-in end to end, the way a producer uses it: the built Groovesmith.vst3 in our own
 # VST3 host (tools/host), on an X display of its own with no window manager, driven only by
-# real X pointer events (xdotool). It scans the playing song, drags the MIDI file onto a
-# drop window, saves it through the native file dialog, regenerates with other settings and
-# resets the settings, checking each step through the diagnostics log, the files and the
-# plug-in's saved state; the host fails the run if its audio thread ever touched the heap.
+# real X pointer events (xdotool). The host's timeline holds the demo song from the line of
+# bar 17, and its transport starts 1.25 beats into it. The run scans the song, drags the MIDI
+# file onto a drop window (it must start at bar 17 and put its kicks and snares on the song's
+# beats), saves it through the native file dialog, regenerates with other settings, scans
+# again with the capture starting where playback does, and resets the settings, checking each
+# step through the diagnostics log, the files and the plug-in's saved state; the host fails
+# the run if its audio thread ever touched the heap.
 # A screenshot after every step is kept in the artifacts folder.
 #
 #   run_e2e.sh <groovesmith_host> <Groovesmith.vst3> <groovesmith tool> <artifacts folder>
@@ -99,6 +102,7 @@ card_x=$(((kWidth - 690) / 2))
 card_y=$(((kHeight - 510) / 2))
 close_button="$((card_x + 564 + 48)) $((card_y + 24 + 20))"
 reset_button="$((card_x + 30 + 95)) $((card_y + 430 + 16))"
+host_bar_button="$((card_x + 580 + 40)) $((card_y + 112 + 14))"
 
 # window_id <title>: the top-level window of that title. (JUCE names its windows in UTF-8,
 # which xwininfo -name does not look at.)
@@ -156,6 +160,13 @@ read_state() {
 }
 
 #---------------------------------------------------------------------------------------------
+# The song lies on the host's grid from bar 17; playback starts 1.25 beats into it, so the
+# capture begins with that much of the bar the host never played.
+bpm=124
+song_bar=17
+play_from_beat=1.25
+lead_samples=$(python3 -c "print(round($play_from_beat * 60 / $bpm * 48000))")
+
 say "making the demo song"
 "$tool" demo-song "$out/demo-song.wav" >>"$out/driver.log"
 
@@ -182,7 +193,8 @@ say "X display $DISPLAY"
 PATH="$out/bin:$PATH" XDG_CONFIG_HOME="$out/config" TMPDIR="$out/tmp" \
     E2E_ZENITY_ARGUMENTS="$out/zenity-arguments.txt" E2E_SAVE_AS="$out/saves/groove" \
     "$host_program" --plugin "$bundle" --song "$out/demo-song.wav" --state "$out/state.bin" \
-    --drops "$out/drops" --editor-at 0,0 --drops-at 960,100 >"$out/host.log" 2>&1 &
+    --drops "$out/drops" --editor-at 0,0 --drops-at 960,100 \
+    --bpm "$bpm" --song-bar "$song_bar" --play-from-beat "$play_from_beat" --start-stopped >"$out/host.log" 2>&1 &
 host_pid=$!
 
 wait_for 30 "the plug-in window" window_exists "Groovesmith host: plug-in"
@@ -195,15 +207,22 @@ sleep 1
 shot opened
 
 #---------------------------------------------------------------------------------------------
-say "1. scan: SCAN AUDIO, let the song play, STOP CAPTURE"
+# The capture WAV the n-th job read, by file name.
+captured_wav() { grep -F "job queued: wav=" "$plugin_log" | sed -n "$1p" | sed -E 's/.*wav=([^,]+),.*/\1/'; }
+
+say "1. scan: SCAN AUDIO, roll the transport 1.25 beats into bar $song_bar, let the song play, STOP CAPTURE"
 read -r scan_x scan_y <<<"$(box kScanButton)"
 click "$scan_x" "$scan_y"
+sleep 0.5
+kill -USR2 "$host_pid"
 sleep 20
 shot capturing
 ! drop_target_lit || fail "the drop target offers a file while capturing"
 sleep 20
 click "$scan_x" "$scan_y"
 wait_for 15 "the capture WAV" log_has_at_least "Temp WAV written:" 1
+# The transport stops, so the next scan can be armed before it rolls again.
+kill -USR2 "$host_pid"
 seconds=$(grep -F "Temp WAV written:" "$plugin_log" | sed -E 's/.*seconds=([0-9.]+),.*/\1/')
 say "captured $seconds s"
 python3 -c "import sys; sys.exit(0 if 36 <= float('$seconds') <= 44 else 1)" ||
@@ -216,7 +235,12 @@ wait_for 90 "the generated MIDI file" log_has_at_least "Local audio analysis eng
 first_midi="$temp_folder/$(generated_midi 1)"
 [ -s "$first_midi" ] || fail "the generated MIDI file $first_midi is missing"
 cp "$first_midi" "$out/generated-1.mid"
+cp "$temp_folder/$(captured_wav 1)" "$out/capture-on-bar.wav"
 [ "$(head -c 4 "$out/generated-1.mid")" = "MThd" ] || fail "the generated file is not a MIDI file"
+log_has_at_least "MIDI starts at bar $song_bar: the capture began on the host's bar line at or before the first sound." 1 ||
+    fail "the log does not say the MIDI starts at bar $song_bar"
+/usr/bin/python3 "$source_root/tests/e2e/check_song_capture.py" beats "$out/generated-1.mid" "$bpm" 4 | tee -a "$out/driver.log" ||
+    fail "the MIDI file, dropped at bar $song_bar, is off the song's beats"
 sleep 0.5
 shot ready
 import -window root -crop "${kWidth}x$kHeight+$editor_x+$editor_y" +repage "$out/window.png"
@@ -263,7 +287,7 @@ check_drop() {
     line=$(sed -n "$1p" "$out/drops/drops.log")
     dropped=$(cut -f 2 <<<"$line")
     received=$(cut -f 4 <<<"$line")
-    [[ "$(basename "$dropped")" == korvane_drag_*.mid ]] || fail "drop $1 was $dropped, not a drag copy"
+    [[ "$(basename "$dropped")" == korvane_drag_*_bar$song_bar.mid ]] || fail "drop $1 was $dropped, not a drag copy named for bar $song_bar"
     [ -f "$received" ] || fail "drop $1 could not be read: $line"
     [ "$(head -c 4 "$received")" = "MThd" ] || fail "drop $1 is not a MIDI file"
     cmp -s "$received" "$2" || fail "drop $1 ($dropped) differs from $2"
@@ -284,7 +308,8 @@ sleep 0.3
 [ ! -e "$out/saves/groove" ] || fail "the file was also saved without extension"
 cmp -s "$out/saves/groove.mid" "$out/generated-1.mid" || fail "the saved file differs from the generated MIDI"
 grep -qx -- "--save" "$out/zenity-arguments.txt" || fail "the dialog was not opened for saving"
-grep -qx -- "--filename=Korvane Groovesmith.mid" "$out/zenity-arguments.txt" || fail "the dialog did not propose Korvane Groovesmith.mid"
+grep -qx -- "--filename=Korvane Groovesmith bar $song_bar.mid" "$out/zenity-arguments.txt" ||
+    fail "the dialog did not propose Korvane Groovesmith bar $song_bar.mid"
 say "saved groove.mid, equal to the generated MIDI"
 shot saved
 
@@ -351,11 +376,39 @@ check_drop 2 "$out/generated-2.mid"
 shot dropped-again
 
 #---------------------------------------------------------------------------------------------
-say "5. settings: the cog, RESET SETTINGS twice, CLOSE"
+say "5. the setting off: the capture starts where playback does, as it did before the setting"
 read -r cog_x cog_y <<<"$(box kSettingsButton)"
 click "$cog_x" "$cog_y"
 sleep 0.5
 shot settings
+read -r bar_x bar_y <<<"$host_bar_button"
+click "$bar_x" "$bar_y"
+sleep 0.5
+shot host-bar-off
+read -r c_x c_y <<<"$close_button"
+click "$c_x" "$c_y"
+sleep 0.5
+read_state
+grep -q "startOnHostBar=0 " <<<"$state" || fail "the setting did not turn off: $state"
+click "$scan_x" "$scan_y"
+sleep 0.5
+kill -USR2 "$host_pid"
+sleep 8
+click "$scan_x" "$scan_y"
+kill -USR2 "$host_pid"
+wait_for 90 "the MIDI file of the scan without the host's bar" log_has_at_least "Local audio analysis engine succeeded:" 3
+cp "$temp_folder/$(captured_wav 3)" "$out/capture-today.wav"
+[ "$(log_count "MIDI starts at bar")" -eq 2 ] || fail "the scan with the setting off still named a bar"
+/usr/bin/python3 "$source_root/tests/e2e/check_song_capture.py" lead "$out/capture-on-bar.wav" "$out/capture-today.wav" "$lead_samples" |
+    tee -a "$out/driver.log" || fail "with the setting off the capture is not the one that starts where playback does"
+sleep 1
+shot scanned-without-host-bar
+
+#---------------------------------------------------------------------------------------------
+say "6. settings: the cog, RESET SETTINGS twice, CLOSE"
+click "$cog_x" "$cog_y"
+sleep 0.5
+shot settings-again
 read -r r_x r_y <<<"$reset_button"
 click "$r_x" "$r_y"
 sleep 0.5
@@ -375,9 +428,10 @@ for control in breakSensitivity buildSensitivity dropSensitivity creativity stab
     grep -q "$control=5 " <<<"$state" || fail "$control is not back to 5: $state"
 done
 grep -q "selectedStyle=edm " <<<"$state" || fail "the drum feel is not back to edm: $state"
+grep -q "startOnHostBar=1 " <<<"$state" || fail "the capture does not start on the host's bar again: $state"
 
 #---------------------------------------------------------------------------------------------
-say "6. the host's audio thread over the whole run"
+say "7. the host's audio thread over the whole run"
 kill -TERM "$host_pid"
 status=0
 wait "$host_pid" || status=$?

@@ -2,6 +2,7 @@
 
 #include "HostSignals.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace
@@ -46,13 +47,16 @@ bool HostSession::open (juce::String& error)
     say ("plug-in window at " + describe (*pluginWindow));
     say ("drop window at " + describe (*dropWindow));
 
-    audio = std::make_unique<RealtimeAudioThread> (*plugin, song, options.sampleRate, options.blockSize, options.bpm);
+    const auto playFrom = (int64_t) std::llround (options.playFromBeat * 60.0 / options.bpm * options.sampleRate);
+    audio = std::make_unique<RealtimeAudioThread> (*plugin, song, options.sampleRate, options.blockSize, options.bpm,
+                                                   options.songBar, options.startStopped, playFrom);
     audio->start();
     say ("first block processed before the audio thread started: " + juce::String (audio->allocationsBeforeStart())
          + " allocations");
     say ("playing " + options.song.getFileName() + " (" + juce::String ((double) song.lengthInSamples() / options.sampleRate, 1)
          + " s, looped) at " + juce::String (options.bpm) + " BPM 4/4, " + juce::String (options.sampleRate) + " Hz, blocks of "
-         + juce::String (options.blockSize));
+         + juce::String (options.blockSize) + ", the song's start on bar " + juce::String (options.songBar)
+         + (options.startStopped ? ", standing still until SIGUSR2" : ""));
 
     startTimer (50);
     return true;
@@ -93,6 +97,12 @@ void HostSession::timerCallback()
     {
         writeState();
         report ("so far");
+    }
+
+    if (host_signals::takeRollRequest() && audio != nullptr)
+    {
+        audio->startOrStop();
+        say ("transport started from beat " + juce::String (options.playFromBeat) + " of the song, or stopped");
     }
 
     if (host_signals::exitRequested())

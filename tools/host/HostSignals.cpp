@@ -7,11 +7,13 @@ namespace
 {
 std::atomic<bool> stateRequested { false };
 std::atomic<bool> exitWanted { false };
+std::atomic<bool> rollRequested { false };
 
 static_assert (std::atomic<bool>::is_always_lock_free, "the flags are set inside signal handlers");
 
 void onStateSignal (int) { stateRequested.store (true); }
 void onExitSignal (int) { exitWanted.store (true); }
+void onRollSignal (int) { rollRequested.store (true); }
 } // namespace
 
 namespace host_signals
@@ -19,6 +21,7 @@ namespace host_signals
 void install()
 {
     std::signal (SIGUSR1, onStateSignal);
+    std::signal (SIGUSR2, onRollSignal);
     std::signal (SIGTERM, onExitSignal);
     std::signal (SIGINT, onExitSignal);
 }
@@ -26,6 +29,11 @@ void install()
 bool takeStateRequest()
 {
     return stateRequested.exchange (false);
+}
+
+bool takeRollRequest()
+{
+    return rollRequested.exchange (false);
 }
 
 bool exitRequested()

@@ -37,7 +37,8 @@ bool allocatorsReachPlugins()
 
 // Plays a song through a VST3 plug-in in real time with its window open, for end-to-end runs:
 //   groovesmith_host --plugin Groovesmith.vst3 --song song.wav --state state.bin --drops drops/
-// SIGUSR1 writes the plug-in's state; SIGTERM ends the run. The exit status is 1 when the
+// SIGUSR1 writes the plug-in's state; SIGUSR2 starts the transport from its start position,
+// or stops it (with --start-stopped it stands still until the first); SIGTERM ends the run. The exit status is 1 when the
 // audio thread allocated or released heap memory, 2 when the run could not start.
 int main (int argc, char* argv[])
 {
@@ -53,6 +54,9 @@ int main (int argc, char* argv[])
     app.add_option ("--bpm", options.bpm, "Tempo the transport reports")->capture_default_str();
     app.add_option ("--rate", options.sampleRate, "Sample rate")->capture_default_str();
     app.add_option ("--block", options.blockSize, "Block size in samples")->capture_default_str();
+    app.add_option ("--song-bar", options.songBar, "Bar whose line the song's first sample lies on")->capture_default_str();
+    app.add_flag ("--start-stopped", options.startStopped, "Stand still until SIGUSR2 starts the transport");
+    app.add_option ("--play-from-beat", options.playFromBeat, "Beat of the song the transport starts from")->capture_default_str();
     CLI11_PARSE (app, argc, argv);
 
     options.bundle = fileFromArgument (bundle);

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <pthread.h>
 
-RealtimeAudioThread::RealtimeAudioThread (juce::AudioProcessor& pluginToPlay, const LoopedSong& songToPlay, double rate, int blockSize, double bpm)
-    : plugin (pluginToPlay), song (songToPlay), sampleRate (rate), playHead (rate, bpm)
+RealtimeAudioThread::RealtimeAudioThread (juce::AudioProcessor& pluginToPlay, const LoopedSong& songToPlay, double rate, int blockSize, double bpm,
+                                          int songBar, bool startStopped, int64_t playFromSample)
+    : plugin (pluginToPlay), song (songToPlay), sampleRate (rate), playHead (rate, bpm, songBar), playFrom (playFromSample),
+      playing (! startStopped)
 {
     const int channels = juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     block.setSize (channels, blockSize);
@@ -27,7 +29,7 @@ void RealtimeAudioThread::start()
     // prepares its graph before it starts the sound card.
     allocation_counter::beginOnThisThread();
     block.clear();
-    playHead.moveTo (0);
+    playHead.moveTo (playFrom, playing);
     processBlock();
     primingAllocations = allocation_counter::endOnThisThread().allocations;
 
@@ -71,20 +73,37 @@ void RealtimeAudioThread::run()
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> ((double) block.getNumSamples() / sampleRate));
     auto deadline = Clock::now();
-    int64_t position = 0;
+    int64_t position = playFrom;
+    int64_t requestsTaken = 0;
 
     allocation_counter::beginOnThisThread();
 
     while (! stopRequested.load())
     {
-        song.copyInto (block, position);
+        if (const auto asked = requests.load(); asked != requestsTaken)
+        {
+            requestsTaken = asked;
+
+            if (! playing)
+                position = playFrom;
+
+            playing = ! playing;
+        }
+
+        // A transport standing still feeds the track nothing.
+        if (playing)
+            song.copyInto (block, position);
+        else
+            block.clear();
 
         for (int channel = 2; channel < block.getNumChannels(); ++channel)
             block.clear (channel, 0, block.getNumSamples());
 
-        playHead.moveTo (position);
+        playHead.moveTo (position, playing);
         processBlock();
-        position += block.getNumSamples();
+
+        if (playing)
+            position += block.getNumSamples();
 
         // The counts are folded into the totals after every block, so the driver can read
         // them while the run goes on; nothing between the two calls allocates.

@@ -27,11 +27,17 @@ public:
         int offendingBlocksKept = 0;
     };
 
-    RealtimeAudioThread (juce::AudioProcessor& plugin, const LoopedSong& song, double sampleRate, int blockSize, double bpm);
+    /** Plays from `playFromSample` of the song at once, or with startStopped stands still
+        (silence) until startOrStop() rolls it from there. */
+    RealtimeAudioThread (juce::AudioProcessor& plugin, const LoopedSong& song, double sampleRate, int blockSize, double bpm,
+                         int songBar = 1, bool startStopped = false, int64_t playFromSample = 0);
     ~RealtimeAudioThread();
 
     void start();
     void stop();
+
+    /** From any thread: a transport standing still rolls from its start position, a playing one stops. */
+    void startOrStop() noexcept { requests.fetch_add (1); }
 
     /** What the thread has done so far; safe from any thread. */
     Report report() const;
@@ -53,6 +59,9 @@ private:
     int64_t primingAllocations = 0;
     std::thread thread;
     std::atomic<bool> stopRequested { false };
+    const int64_t playFrom;
+    std::atomic<int64_t> requests { 0 };
+    bool playing = true;
     std::atomic<int64_t> blocks { 0 }, lateBlocks { 0 }, allocations { 0 }, releases { 0 };
     std::array<std::atomic<int64_t>, 8> firstOffendingBlocks {};
     std::atomic<int> offendingBlocksKept { 0 };
