@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include "Controls.h"
-#include "DrumPreview.h"
 #include "analysis/beats/BeatTracker.h"
+#include "preview/DrumPreview.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,6 +16,8 @@
 
 namespace korvane::cli
 {
+using preview::DrumPreview;
+
 namespace
 {
     constexpr double kLowestBpm = 20.0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SongPlayer.h"
+#include "player/SongPlayer.h"
 
 #include <vector>
 
@@ -24,7 +24,7 @@ struct GenerateOptions
     /** Not given: each MIDI file goes beside its song. */
     OutputPath output;
     /** The transport and the plug-in's settings; controls on the processor's 0..10 scale, as the editor's knobs store them. */
-    PlaySettings play;
+    player::PlaySettings play;
     OutputPath png;
     OutputPath json;
     /** The song with its drums mixed under it, as a WAV file; rendered through `soundfont`. */

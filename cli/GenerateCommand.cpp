@@ -1,11 +1,11 @@
 #include "GenerateCommand.h"
 
-#include "ArrangementPicture.h"
-#include "DrumPreview.h"
 #include "InterruptCleanup.h"
 #include "OutputFile.h"
 #include "ResultReport.h"
-#include "SongPlayer.h"
+#include "picture/ArrangementPicture.h"
+#include "player/SongPlayer.h"
+#include "preview/DrumPreview.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +16,10 @@
 
 namespace korvane::cli
 {
+using picture::ArrangementPicture;
+using player::SongPlayer;
+using preview::DrumPreview;
+
 namespace
 {
     /** This run's own temporary folder, handed to the processor through TMPDIR, so its capture

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SongPlayer.h"
+#include "player/SongPlayer.h"
 
 #include <vector>
 
@@ -13,8 +13,8 @@ struct SongResult
     juce::File song;
     /** Empty when the MIDI file went to standard output. */
     juce::File midiFile;
-    PlaySettings settings;
-    PlayedSong played;
+    player::PlaySettings settings;
+    player::PlayedSong played;
     /** The picture, the JSON file and the preview, when they were asked for and written. */
     juce::File pictureFile;
     juce::File jsonFile;

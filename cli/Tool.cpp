@@ -1,12 +1,14 @@
 #include "Tool.h"
 
 #include "CommandLine.h"
-#include "DemoSong.h"
 #include "GenerateCommand.h"
 #include "ResultReport.h"
+#include "demo/DemoSong.h"
 
 namespace korvane::cli
 {
+using demo::DemoSong;
+
 namespace
 {
     int writeDemoSong (const juce::File& file, std::ostream& out, std::ostream& err, const juce::File& workingFolder)

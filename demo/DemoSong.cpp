@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-namespace korvane::cli
+namespace korvane::demo
 {
 namespace
 {
@@ -309,4 +309,4 @@ bool DemoSong::writeWav (const juce::File& file)
     }
     return temporary.overwriteTargetFileWithTemporary();
 }
-} // namespace korvane::cli
+} // namespace korvane::demo

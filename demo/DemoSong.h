@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace korvane::cli
+namespace korvane::demo
 {
 /** One section of the demo song: a section label over a half-open range of bars. */
 struct DemoSection
@@ -46,4 +46,4 @@ struct DemoSong
         whole song has been written. Returns false when the file cannot be written. */
     static bool writeWav (const juce::File& file);
 };
-} // namespace korvane::cli
+} // namespace korvane::demo

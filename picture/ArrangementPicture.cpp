@@ -1,18 +1,15 @@
 #include "ArrangementPicture.h"
 
-#include "OutputFile.h"
 #include "PictureLayout.h"
 #include "analysis/EngineMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace korvane::cli
+namespace korvane::picture
 {
 namespace
 {
-    using namespace picture;
-
     /** The grid's lanes, top to bottom, named by the General MIDI sound each voice
         becomes in the MIDI file, which is what the producer will hear. */
     struct VoiceLane
@@ -490,6 +487,13 @@ juce::MemoryBlock ArrangementPicture::pngBytes (const juce::Image& image)
 bool ArrangementPicture::writePng (const juce::Image& image, const juce::File& file)
 {
     const auto bytes = pngBytes (image);
-    return bytes.getSize() > 0 && OutputFile::write (file, bytes).isEmpty();
+
+    if (bytes.getSize() == 0)
+        return false;
+
+    // Written beside the file and moved over it at the end, so a failed write never leaves
+    // half a picture behind.
+    juce::TemporaryFile temporary (file);
+    return temporary.getFile().appendData (bytes.getData(), bytes.getSize()) && temporary.overwriteTargetFileWithTemporary();
 }
-} // namespace korvane::cli
+} // namespace korvane::picture

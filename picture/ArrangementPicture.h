@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace korvane::cli
+namespace korvane::picture
 {
 /** The picture `groovesmith generate --png` writes: the song's sections as labelled
     coloured bands over the bars, the per-bar energy curve under them, and the drum grid
@@ -37,4 +37,4 @@ struct ArrangementPicture
         false when the file cannot be written. */
     static bool writePng (const juce::Image& image, const juce::File& file);
 };
-} // namespace korvane::cli
+} // namespace korvane::picture

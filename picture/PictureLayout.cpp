@@ -1,6 +1,6 @@
 #include "PictureLayout.h"
 
-namespace korvane::cli
+namespace korvane::picture
 {
 PictureLayout PictureLayout::forBars (int bars)
 {
@@ -91,4 +91,4 @@ juce::Rectangle<float> PictureLayout::cellArea (int bar, int lane, float step) c
     const float cellWidth = stepWidth() >= 3.0f ? stepWidth() - 1.0f : stepWidth();
     return { x, laneBox.getY() + 1.0f, cellWidth, laneBox.getHeight() - 2.0f };
 }
-} // namespace korvane::cli
+} // namespace korvane::picture

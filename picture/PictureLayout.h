@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace korvane::cli
+namespace korvane::picture
 {
 /** Where everything of the arrangement picture goes.
 
@@ -76,4 +76,4 @@ struct PictureLayout
     /** The cell of one grid step, spanning the bars of a row horizontally. */
     juce::Rectangle<float> cellArea (int bar, int lane, float step) const;
 };
-} // namespace korvane::cli
+} // namespace korvane::picture

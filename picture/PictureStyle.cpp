@@ -2,50 +2,47 @@
 
 #include "analysis/SongModel.h"
 
-namespace korvane::cli
+namespace korvane::picture
 {
-namespace picture
+juce::Colour sectionColour (const juce::String& label)
 {
-    juce::Colour sectionColour (const juce::String& label)
+    struct SectionColour
     {
-        struct SectionColour
-        {
-            const char* label;
-            juce::uint32 argb;
-        };
+        const char* label;
+        juce::uint32 argb;
+    };
 
-        // Calm sections in cool colours, the climb in amber and the drop in the
-        // spectrogram's orange: the energy of a song reads from the colours alone.
-        static const SectionColour colours[] = {
-            { "intro", 0xff2f7f9e },
-            { "verse", 0xff06bec2 },
-            { "verse-variant", 0xff3fa38a },
-            { "build", 0xfff5be48 },
-            { "drop", 0xfff4891e },
-            { "break", 0xff7c6fd6 },
-            { "bridge", 0xffc46fc9 },
-            { "outro", 0xff56739a },
-        };
+    // Calm sections in cool colours, the climb in amber and the drop in the
+    // spectrogram's orange: the energy of a song reads from the colours alone.
+    static const SectionColour colours[] = {
+        { "intro", 0xff2f7f9e },
+        { "verse", 0xff06bec2 },
+        { "verse-variant", 0xff3fa38a },
+        { "build", 0xfff5be48 },
+        { "drop", 0xfff4891e },
+        { "break", 0xff7c6fd6 },
+        { "bridge", 0xffc46fc9 },
+        { "outro", 0xff56739a },
+    };
 
-        const auto normalised = drums::normalizeSectionLabel (label);
-        for (const auto& entry : colours)
-            if (normalised == entry.label)
-                return juce::Colour (entry.argb);
-        return kMuted;
-    }
+    const auto normalised = drums::normalizeSectionLabel (label);
+    for (const auto& entry : colours)
+        if (normalised == entry.label)
+            return juce::Colour (entry.argb);
+    return kMuted;
+}
 
-    juce::Colour velocityColour (int velocity)
-    {
-        // Generation keeps velocities within 20..115. The ramp starts a quarter of the
-        // way in so that the softest ghost note still stands out from the background.
-        const float unit = juce::jlimit (0.0f, 1.0f, (float) (velocity - 20) / 95.0f);
-        const float m = 0.25f + 0.75f * unit;
-        const juce::Colour low { 0xff291216 }, middle { 0xff76324c };
-        if (m < 0.35f)
-            return low.interpolatedWith (middle, m / 0.35f);
-        return middle.interpolatedWith (kSpectrogramOrange, (m - 0.35f) / 0.65f);
-    }
-} // namespace picture
+juce::Colour velocityColour (int velocity)
+{
+    // Generation keeps velocities within 20..115. The ramp starts a quarter of the
+    // way in so that the softest ghost note still stands out from the background.
+    const float unit = juce::jlimit (0.0f, 1.0f, (float) (velocity - 20) / 95.0f);
+    const float m = 0.25f + 0.75f * unit;
+    const juce::Colour low { 0xff291216 }, middle { 0xff76324c };
+    if (m < 0.35f)
+        return low.interpolatedWith (middle, m / 0.35f);
+    return middle.interpolatedWith (kSpectrogramOrange, (m - 0.35f) / 0.65f);
+}
 
 juce::File PictureFonts::defaultFolder()
 {
@@ -85,4 +82,4 @@ juce::Font PictureFonts::strong (float height) const
 {
     return strongFace != nullptr ? juce::Font (strongFace).withHeight (height) : juce::Font (height, juce::Font::bold);
 }
-} // namespace korvane::cli
+} // namespace korvane::picture

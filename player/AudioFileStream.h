@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace korvane::cli
+namespace korvane::player
 {
 /** A song file's stream that notes when the file ran out before a read was satisfied, so a
     file cut off short of what its header claims can be told from one that is whole.
@@ -52,4 +52,4 @@ private:
     juce::int64 delivered = 0;
     bool ranOut = false;
 };
-} // namespace korvane::cli
+} // namespace korvane::player

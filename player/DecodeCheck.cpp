@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace korvane::cli
+namespace korvane::player
 {
 namespace
 {
@@ -190,4 +190,4 @@ DecodeCheck DecodeCheck::ofOggVorbis (const juce::File& file)
     ov_clear (&vorbis);
     return counts.check;
 }
-} // namespace korvane::cli
+} // namespace korvane::player

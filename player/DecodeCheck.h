@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace korvane::cli
+namespace korvane::player
 {
 /** The samples of a whole FLAC file as JUCE's FLAC reader hands them on (each channel's
     integers shifted up to 32 bits), kept while the file is checked so that a file that
@@ -69,4 +69,4 @@ struct DecodeCheck
     bool kept (const DecodedFlac& keep) const;
     static DecodeCheck ofOggVorbis (const juce::File& file);
 };
-} // namespace korvane::cli
+} // namespace korvane::player

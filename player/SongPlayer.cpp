@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-namespace korvane::cli
+namespace korvane::player
 {
 namespace
 {
@@ -432,4 +432,4 @@ juce::String SongPlayer::waitForJob()
 
     return {};
 }
-} // namespace korvane::cli
+} // namespace korvane::player

@@ -5,7 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-namespace korvane::cli
+namespace korvane::player
 {
 /** The host's transport and the plug-in's settings for one song. */
 struct PlaySettings
@@ -122,4 +122,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SongPlayer)
 };
-} // namespace korvane::cli
+} // namespace korvane::player

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-namespace korvane::cli
+namespace korvane::preview
 {
 namespace
 {
@@ -452,7 +452,7 @@ juce::MemoryBlock DrumPreview::wavBytes (const juce::AudioBuffer<float>& audio, 
 }
 
 juce::String DrumPreview::make (const juce::File& song,
-                                const PlayedSong& played,
+                                const player::PlayedSong& played,
                                 const juce::MemoryBlock& midiFile,
                                 const juce::File& soundfont,
                                 juce::MemoryBlock& wav)
@@ -473,4 +473,4 @@ juce::String DrumPreview::make (const juce::File& song,
     wav = wavBytes (mix (audio, drums.audio, offset), played.sampleRate);
     return wav.isEmpty() ? juce::String ("cannot make a WAV file at " + juce::String (played.sampleRate) + " Hz") : juce::String();
 }
-} // namespace korvane::cli
+} // namespace korvane::preview

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SongPlayer.h"
+#include "player/SongPlayer.h"
 
-namespace korvane::cli
+namespace korvane::preview
 {
 /** The generated drums heard under their song: the MIDI file rendered through a General MIDI
     soundfont with FluidSynth, offline, and mixed into the song where its first tick lies.
@@ -57,9 +57,9 @@ struct DrumPreview
 
     /** The preview of one played song as WAV bytes; returns why it cannot be made, or empty. */
     static juce::String make (const juce::File& song,
-                              const PlayedSong& played,
+                              const player::PlayedSong& played,
                               const juce::MemoryBlock& midiFile,
                               const juce::File& soundfont,
                               juce::MemoryBlock& wav);
 };
-} // namespace korvane::cli
+} // namespace korvane::preview

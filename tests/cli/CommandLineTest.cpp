@@ -1,10 +1,11 @@
 #include "cli/CommandLine.h"
 #include "cli/Controls.h"
-#include "cli/DrumPreview.h"
+#include "preview/DrumPreview.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvane::cli;
+using korvane::preview::DrumPreview;
 
 namespace
 {

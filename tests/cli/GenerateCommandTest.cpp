@@ -1,13 +1,14 @@
 #include "cli/GenerateCommand.h"
 #include "ToolFixture.h"
-#include "cli/DemoSong.h"
 #include "cli/ResultReport.h"
+#include "demo/DemoSong.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 using namespace korvane::cli;
+using korvane::demo::DemoSong;
 using namespace tool_fixture;
 
 namespace

@@ -1,4 +1,4 @@
-#include "cli/DemoSong.h"
+#include "demo/DemoSong.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-using korvane::cli::DemoSong;
+using korvane::demo::DemoSong;
 
 namespace
 {

@@ -1,15 +1,15 @@
-#include "cli/ArrangementPicture.h"
+#include "picture/ArrangementPicture.h"
 #include "PictureFixture.h"
-#include "cli/PictureLayout.h"
+#include "picture/PictureLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-using korvane::cli::ArrangementPicture;
-using korvane::cli::PictureFonts;
-using korvane::cli::PictureLayout;
-namespace picture = korvane::cli::picture;
+using korvane::picture::ArrangementPicture;
+using korvane::picture::PictureFonts;
+using korvane::picture::PictureLayout;
+namespace picture = korvane::picture;
 namespace drums = korvane::drums;
 
 namespace

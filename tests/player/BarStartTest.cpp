@@ -1,8 +1,8 @@
 // Where the bars start in the song: at the first block the plug-in hears, or with an
 // estimated tempo on the song's first beat, and the report and the JSON say where that is.
-#include "ToolFixture.h"
 #include "analysis/beats/GrooveMaterial.h"
 #include "cli/CommandLine.h"
+#include "cli/ToolFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ToolFixture.h"
 #include "cli/CommandLine.h"
+#include "cli/ToolFixture.h"
 
 #include <gtest/gtest.h>
 

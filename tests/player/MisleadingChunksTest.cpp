@@ -1,12 +1,13 @@
-#include "ToolFixture.h"
 #include "cli/CommandLine.h"
-#include "cli/DrumPreview.h"
+#include "cli/ToolFixture.h"
+#include "preview/DrumPreview.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 using namespace korvane::cli;
+using korvane::preview::DrumPreview;
 using namespace tool_fixture;
 
 namespace

@@ -1,10 +1,11 @@
-#include "ToolFixture.h"
-#include "cli/DrumPreview.h"
+#include "preview/DrumPreview.h"
 #include "cli/GenerateCommand.h"
+#include "cli/ToolFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvane::cli;
+using korvane::preview::DrumPreview;
 using namespace tool_fixture;
 
 namespace
