@@ -146,15 +146,11 @@ namespace
         return "\"" + juce::String (text) + "\"";
     }
 
-    /** Checks the typed values of `generate` and fills the options; the first problem found wins. */
-    juce::String checkGenerate (const RawArguments& raw, const juce::File& workingFolder, GenerateOptions& options)
+    juce::String readTempo (const RawArguments& raw, player::PlaySettings& play)
     {
-        for (const auto& song : raw.songs)
-            options.songs.push_back (workingFolder.getChildFile (song));
-
         if (raw.bpm.has_value() && juce::String (*raw.bpm).equalsIgnoreCase ("auto"))
         {
-            options.play.autoBpm = true;
+            play.autoBpm = true;
         }
         else if (raw.bpm.has_value())
         {
@@ -163,42 +159,56 @@ namespace
             if (! bpm.has_value() || *bpm < kLowestBpm || *bpm > kHighestBpm)
                 return "--bpm: expected a tempo from 20 to 999 or auto, got " + quoted (*raw.bpm);
 
-            options.play.hasBpm = true;
-            options.play.bpm = *bpm;
+            play.hasBpm = true;
+            play.bpm = *bpm;
         }
 
-        if (raw.meter.has_value())
-        {
-            const auto& meter = *raw.meter;
-            const auto slash = meter.find ('/');
-            const auto numerator = parseWholeNumber (meter.substr (0, slash));
-            const auto denominator = slash == std::string::npos ? std::nullopt : parseWholeNumber (meter.substr (slash + 1));
-            const bool powerOfTwo = denominator.has_value() && *denominator >= 1 && *denominator <= kHighestDenominator
-                                    && juce::isPowerOfTwo (*denominator);
+        return {};
+    }
 
-            if (! numerator.has_value() || *numerator < 1 || *numerator > kHighestNumerator || ! powerOfTwo)
-                return "--meter: expected N/D with N from 1 to 32 and D one of 1, 2, 4, 8, 16, 32 (such as 4/4 or 6/8), got " + quoted (meter);
+    juce::String readMeter (const RawArguments& raw, player::PlaySettings& play)
+    {
+        if (! raw.meter.has_value())
+            return {};
 
-            options.play.hasMeter = true;
-            options.play.numerator = *numerator;
-            options.play.denominator = *denominator;
-        }
+        const auto& meter = *raw.meter;
+        const auto slash = meter.find ('/');
+        const auto numerator = parseWholeNumber (meter.substr (0, slash));
+        const auto denominator = slash == std::string::npos ? std::nullopt : parseWholeNumber (meter.substr (slash + 1));
+        const bool powerOfTwo = denominator.has_value() && *denominator >= 1 && *denominator <= kHighestDenominator
+                                && juce::isPowerOfTwo (*denominator);
 
+        if (! numerator.has_value() || *numerator < 1 || *numerator > kHighestNumerator || ! powerOfTwo)
+            return "--meter: expected N/D with N from 1 to 32 and D one of 1, 2, 4, 8, 16, 32 (such as 4/4 or 6/8), got " + quoted (meter);
+
+        play.hasMeter = true;
+        play.numerator = *numerator;
+        play.denominator = *denominator;
+        return {};
+    }
+
+    juce::String checkBarLength (const player::PlaySettings& play)
+    {
         // Without a given tempo the song's own beat sets it, and that can be as fast as the tracker goes.
-        const auto bpm = options.play.hasBpm ? options.play.bpm : drums::BeatTracker::kFastestBpm;
-        const auto barSeconds = options.play.numerator * 60.0 / bpm * 4.0 / options.play.denominator;
+        const auto bpm = play.hasBpm ? play.bpm : drums::BeatTracker::kFastestBpm;
+        const auto barSeconds = play.numerator * 60.0 / bpm * 4.0 / play.denominator;
 
         if (barSeconds < kShortestBarSeconds)
-            return "--bpm and --meter: a bar of " + juce::String (options.play.numerator) + "/" + juce::String (options.play.denominator)
+            return "--bpm and --meter: a bar of " + juce::String (play.numerator) + "/" + juce::String (play.denominator)
                    + " at " + juce::String (bpm, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " BPM"
-                   + (options.play.hasBpm ? "" : ", the fastest tempo a song's own beat is read at,") + " lasts "
+                   + (play.hasBpm ? "" : ", the fastest tempo a song's own beat is read at,") + " lasts "
                    + juce::String (barSeconds, 3) + " s, and the analysis needs bars of at least a quarter second";
 
+        return {};
+    }
+
+    juce::String readFeelAndKnobs (const RawArguments& raw, player::PlaySettings& play)
+    {
         if (raw.feel.has_value())
         {
-            options.play.style = styleForFeel (*raw.feel);
+            play.style = styleForFeel (*raw.feel);
 
-            if (options.play.style.isEmpty())
+            if (play.style.isEmpty())
                 return "--feel: no feel is called " + quoted (*raw.feel) + "; choose one of " + feelList() + " (quote a name with a space: --feel \"CLEAN POP\")";
         }
 
@@ -214,34 +224,47 @@ namespace
             if (! value.has_value() || *value < -10.0 || *value > 10.0)
                 return juce::String (knob.option) + ": expected a knob value from -10 to +10, got " + quoted (text);
 
-            options.play.controls.*(knob.field) = controlFromKnob (*value);
+            play.controls.*(knob.field) = controlFromKnob (*value);
         }
 
-        if (raw.jobs.has_value())
-        {
-            const auto jobs = parseWholeNumber (*raw.jobs);
+        return {};
+    }
 
-            if (! jobs.has_value() || *jobs < 1 || *jobs > 64)
-                return "--jobs: expected a number of songs at once from 1 to 64, got " + quoted (*raw.jobs);
+    juce::String readJobs (const RawArguments& raw, GenerateOptions& options)
+    {
+        if (! raw.jobs.has_value())
+            return {};
 
-            options.jobs = *jobs;
-        }
+        const auto jobs = parseWholeNumber (*raw.jobs);
+
+        if (! jobs.has_value() || *jobs < 1 || *jobs > 64)
+            return "--jobs: expected a number of songs at once from 1 to 64, got " + quoted (*raw.jobs);
+
+        options.jobs = *jobs;
+        return {};
+    }
+
+    /** The song settings as typed, for the runs a batch hands each song to. */
+    juce::StringArray playArguments (const RawArguments& raw)
+    {
+        juce::StringArray arguments;
 
         for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel } })
             if (value->has_value())
-                options.playArguments.add (juce::String (name) + "=" + juce::String (**value));
+                arguments.add (juce::String (name) + "=" + juce::String (**value));
 
         for (size_t i = 0; i < knobs().size(); ++i)
             if (raw.knobs[i].has_value())
-                options.playArguments.add (juce::String (knobs()[i].option) + "=" + juce::String (*raw.knobs[i]));
+                arguments.add (juce::String (knobs()[i].option) + "=" + juce::String (*raw.knobs[i]));
 
         if (raw.stable)
-            options.playArguments.add ("--stable");
+            arguments.add ("--stable");
 
-        options.play.stable = raw.stable;
-        options.keepFolders = raw.keepFolders;
-        options.workingFolder = workingFolder;
+        return arguments;
+    }
 
+    juce::String readOutputs (const RawArguments& raw, const juce::File& workingFolder, GenerateOptions& options)
+    {
         for (auto [name, text, target] : { std::tuple { "-o", &raw.output, &options.output },
                                            std::tuple { "--png", &raw.png, &options.png },
                                            std::tuple { "--json", &raw.json, &options.json },
@@ -259,6 +282,11 @@ namespace
                 *target = { workingFolder.getChildFile (**text), (*text)->back() == '/' };
         }
 
+        return {};
+    }
+
+    juce::String readSoundfont (const RawArguments& raw, const juce::File& workingFolder, GenerateOptions& options)
+    {
         if (raw.soundfont.has_value())
         {
             if (raw.soundfont->empty())
@@ -278,6 +306,38 @@ namespace
         }
 
         return {};
+    }
+
+    /** Checks the typed values of `generate` and fills the options; the first problem found wins. */
+    juce::String checkGenerate (const RawArguments& raw, const juce::File& workingFolder, GenerateOptions& options)
+    {
+        for (const auto& song : raw.songs)
+            options.songs.push_back (workingFolder.getChildFile (song));
+
+        if (auto problem = readTempo (raw, options.play); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = readMeter (raw, options.play); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = checkBarLength (options.play); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = readFeelAndKnobs (raw, options.play); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = readJobs (raw, options); problem.isNotEmpty())
+            return problem;
+
+        options.playArguments = playArguments (raw);
+        options.play.stable = raw.stable;
+        options.keepFolders = raw.keepFolders;
+        options.workingFolder = workingFolder;
+
+        if (auto problem = readOutputs (raw, workingFolder, options); problem.isNotEmpty())
+            return problem;
+
+        return readSoundfont (raw, workingFolder, options);
     }
 
     /** The parser's complaint in the tool's own words; anything not foreseen as the parser says it. */

@@ -144,6 +144,54 @@ namespace
         std::unique_ptr<juce::ChildProcess> process;
     };
 
+    /** Starts the tool for one song of a batch, with its own outputs and the batch's settings. */
+    SongRun startSongRun (const GenerateOptions& options, const SongTargets& target, size_t index)
+    {
+        juce::StringArray arguments { batchProgram().getFullPathName(), "generate", "-o", target.midi.getFullPathName() };
+
+        if (target.png != juce::File())
+            arguments.addArray ({ "--png", target.png.getFullPathName() });
+
+        if (target.json != juce::File())
+            arguments.addArray ({ "--json", target.json.getFullPathName() });
+
+        if (target.preview != juce::File())
+            arguments.addArray ({ "--preview", target.preview.getFullPathName(), "--soundfont", options.soundfont.getFullPathName() });
+
+        arguments.addArray (options.playArguments);
+        arguments.addArray ({ "--", target.song.getFullPathName() });
+
+        SongRun run { index, std::make_unique<juce::ChildProcess>() };
+
+        if (! run.process->start (arguments))
+            run.process.reset();
+
+        return run;
+    }
+
+    /** Prints what a finished run of the tool said about its song, as the `finished`th of
+        `total`. Returns whether the song has its drums. */
+    bool reportFinishedRun (SongRun& run, const juce::String& songName, size_t finished, size_t total, std::ostream& out, std::ostream& err)
+    {
+        const auto report = run.process == nullptr ? "groovesmith: " + songName + ": cannot start the tool for it\n"
+                                                   : run.process->readAllProcessOutput();
+        const bool ok = run.process != nullptr && run.process->getExitCode() == 0;
+
+        // The song's own run names it first; then come its report and its problems,
+        // which go where the tool's problems go.
+        out << "[" << finished << "/" << total << "] " << songName << "\n";
+
+        auto lines = juce::StringArray::fromLines (report.startsWith (songName + "\n") ? report.fromFirstOccurrenceOf ("\n", false, false) : report);
+        lines.removeEmptyStrings (false);
+
+        for (const auto& line : lines)
+            (line.startsWith ("groovesmith: ") ? err : out) << line << "\n";
+
+        out << std::flush;
+        err << std::flush;
+        return ok;
+    }
+
     /** Runs each song in a tool run of its own, `jobs` at a time, printing each song's report
         when it finishes. Returns the songs that failed. */
     juce::StringArray runInParallel (const GenerateOptions& options,
@@ -160,35 +208,10 @@ namespace
         // A batch that is interrupted or killed takes its songs' runs with it.
         InterruptCleanup::markBatchRuns();
 
-        const auto start = [&] (size_t index)
-        {
-            const auto& target = targets[index];
-            juce::StringArray arguments { batchProgram().getFullPathName(), "generate", "-o", target.midi.getFullPathName() };
-
-            if (target.png != juce::File())
-                arguments.addArray ({ "--png", target.png.getFullPathName() });
-
-            if (target.json != juce::File())
-                arguments.addArray ({ "--json", target.json.getFullPathName() });
-
-            if (target.preview != juce::File())
-                arguments.addArray ({ "--preview", target.preview.getFullPathName(), "--soundfont", options.soundfont.getFullPathName() });
-
-            arguments.addArray (options.playArguments);
-            arguments.addArray ({ "--", target.song.getFullPathName() });
-
-            SongRun run { index, std::make_unique<juce::ChildProcess>() };
-
-            if (! run.process->start (arguments))
-                run.process.reset();
-
-            running.push_back (std::move (run));
-        };
-
         while (finished < targets.size())
         {
-            while (next < targets.size() && running.size() < (size_t) jobs)
-                start (next++);
+            for (; next < targets.size() && running.size() < (size_t) jobs; ++next)
+                running.push_back (startSongRun (options, targets[next], next));
 
             for (auto it = running.begin(); it != running.end();)
             {
@@ -199,25 +222,8 @@ namespace
                 }
 
                 const auto songName = ResultReport::displayPath (targets[it->index].song, workingFolder);
-                const auto report = it->process == nullptr ? "groovesmith: " + songName + ": cannot start the tool for it\n"
-                                                           : it->process->readAllProcessOutput();
-                const bool ok = it->process != nullptr && it->process->getExitCode() == 0;
 
-                // The song's own run names it first; then come its report and its problems,
-                // which go where the tool's problems go.
-                ++finished;
-                out << "[" << finished << "/" << targets.size() << "] " << songName << "\n";
-
-                auto lines = juce::StringArray::fromLines (report.startsWith (songName + "\n") ? report.fromFirstOccurrenceOf ("\n", false, false) : report);
-                lines.removeEmptyStrings (false);
-
-                for (const auto& line : lines)
-                    (line.startsWith ("groovesmith: ") ? err : out) << line << "\n";
-
-                out << std::flush;
-                err << std::flush;
-
-                if (! ok)
+                if (! reportFinishedRun (*it, songName, ++finished, targets.size(), out, err))
                     failed.add (songName);
 
                 it = running.erase (it);
@@ -227,6 +233,142 @@ namespace
         }
 
         return failed;
+    }
+
+    /** Writes the MIDI file to its file, or to standard output; returns why it could not. */
+    juce::String writeMidi (const SongTargets& target, const juce::MemoryBlock& midi, std::ostream& out)
+    {
+        if (! target.midiToStandardOutput)
+            return writeResult (target.midi, midi);
+
+        out.write (static_cast<const char*> (midi.getData()), (std::streamsize) midi.getSize());
+        out.flush();
+
+        if (! out)
+            return "cannot write the MIDI file to standard output";
+
+        return {};
+    }
+
+    juce::String writePicture (const SongTargets& target, SongResult& result)
+    {
+        if (target.png == juce::File())
+            return {};
+
+        const auto& outcome = result.played.outcome;
+        const auto picture = ArrangementPicture::render (target.song.getFileName(),
+                                                         ResultReport::segments (outcome),
+                                                         ResultReport::barEnergy (outcome),
+                                                         outcome.arrangement);
+
+        if (auto problem = writeResult (target.png, ArrangementPicture::pngBytes (picture)); problem.isNotEmpty())
+            return problem;
+
+        result.pictureFile = target.png;
+        return {};
+    }
+
+    juce::String writePreview (const GenerateOptions& options, const SongTargets& target, const juce::MemoryBlock& midi, SongResult& result)
+    {
+        if (target.preview == juce::File())
+            return {};
+
+        juce::MemoryBlock wav;
+
+        if (auto problem = DrumPreview::make (target.song, result.played, midi, options.soundfont, wav); problem.isNotEmpty())
+            return "no preview: " + problem;
+
+        if (auto problem = writeResult (target.preview, wav); problem.isNotEmpty())
+            return problem;
+
+        result.previewFile = target.preview;
+        return {};
+    }
+
+    juce::String writeJson (const SongTargets& target, SongResult& result)
+    {
+        if (target.json == juce::File())
+            return {};
+
+        // The JSON names itself among the song's files.
+        result.jsonFile = target.json;
+        const auto text = juce::JSON::toString (ResultReport::json (result)) + "\n";
+
+        if (auto problem = writeResult (target.json, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())); problem.isNotEmpty())
+        {
+            result.jsonFile = juce::File();
+            return problem;
+        }
+
+        return {};
+    }
+
+    /** Plays one song and writes its files, then prints its report. Returns why the song
+        failed, or empty. */
+    juce::String generateSong (const GenerateOptions& options, const SongTargets& target, std::ostream& out, std::ostream& report, const juce::File& workingFolder)
+    {
+        SongPlayer player;
+        SongResult result { target.song, target.midi, options.play, player.play (target.song, options.play), {}, {}, {} };
+
+        if (! result.played.generated)
+            return result.played.error;
+
+        juce::MemoryBlock midi;
+
+        if (! result.played.midiFile.loadFileAsData (midi))
+            return "cannot read the plug-in's MIDI file " + result.played.midiFile.getFullPathName();
+
+        if (auto problem = writeMidi (target, midi, out); problem.isNotEmpty())
+            return problem;
+
+        juce::StringArray problems;
+        problems.add (writePicture (target, result));
+        problems.add (writePreview (options, target, midi, result));
+        // Last: the JSON names the files written before it.
+        problems.add (writeJson (target, result));
+        problems.removeEmptyStrings (false);
+
+        report << ResultReport::text (result, workingFolder) << std::flush;
+        return problems.joinIntoString ("; ");
+    }
+
+    /** Generates the songs one after another in this process. Returns the songs that failed. */
+    juce::StringArray runOneByOne (const GenerateOptions& options,
+                                   const std::vector<SongTargets>& targets,
+                                   std::ostream& out,
+                                   std::ostream& report,
+                                   std::ostream& err,
+                                   const juce::File& workingFolder)
+    {
+        juce::StringArray failed;
+
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            const auto songName = ResultReport::displayPath (targets[i].song, workingFolder);
+
+            if (targets.size() > 1)
+                report << "[" << (i + 1) << "/" << targets.size() << "] ";
+            report << songName << std::endl;
+
+            if (const auto why = generateSong (options, targets[i], out, report, workingFolder); why.isNotEmpty())
+            {
+                err << "groovesmith: " << songName << ": " << why << std::endl;
+                failed.add (songName);
+            }
+        }
+
+        return failed;
+    }
+
+    void printBatchSummary (std::ostream& report, size_t songs, const juce::StringArray& failed)
+    {
+        report << "\n"
+               << (songs - (size_t) failed.size()) << " of " << songs << " songs have their drums";
+
+        if (! failed.isEmpty())
+            report << "; failed: " << failed.joinIntoString (", ");
+
+        report << std::endl;
     }
 } // namespace
 
@@ -324,124 +466,15 @@ int GenerateCommand::run (const GenerateOptions& options, std::ostream& out, std
 
     // With the MIDI file on standard output, what would be printed goes beside the errors.
     auto& report = options.output.standardOutput ? err : out;
-    const auto& settings = options.play;
     const bool several = targets.size() > 1;
     const int jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
     const bool parallel = several && jobs > 1 && batchProgram().existsAsFile();
-    juce::StringArray failed;
 
-    if (parallel)
-        failed = runInParallel (options, targets, jobs, report, err, workingFolder);
-
-    for (size_t i = 0; i < (parallel ? 0 : targets.size()); ++i)
-    {
-        const auto& target = targets[i];
-        const auto songName = ResultReport::displayPath (target.song, workingFolder);
-
-        if (several)
-            report << "[" << (i + 1) << "/" << targets.size() << "] ";
-        report << songName << std::endl;
-
-        const auto fail = [&] (const juce::String& why)
-        {
-            err << "groovesmith: " << songName << ": " << why << std::endl;
-            failed.add (songName);
-        };
-
-        SongPlayer player;
-        SongResult result { target.song, target.midi, settings, player.play (target.song, settings), {}, {}, {} };
-
-        if (! result.played.generated)
-        {
-            fail (result.played.error);
-            continue;
-        }
-
-        juce::MemoryBlock midi;
-
-        if (! result.played.midiFile.loadFileAsData (midi))
-        {
-            fail ("cannot read the plug-in's MIDI file " + result.played.midiFile.getFullPathName());
-            continue;
-        }
-
-        if (target.midiToStandardOutput)
-        {
-            out.write (static_cast<const char*> (midi.getData()), (std::streamsize) midi.getSize());
-            out.flush();
-
-            if (! out)
-            {
-                fail ("cannot write the MIDI file to standard output");
-                continue;
-            }
-        }
-        else if (auto problem = writeResult (target.midi, midi); problem.isNotEmpty())
-        {
-            fail (problem);
-            continue;
-        }
-
-        juce::StringArray problems;
-
-        if (target.png != juce::File())
-        {
-            const auto& outcome = result.played.outcome;
-            const auto picture = ArrangementPicture::render (target.song.getFileName(),
-                                                             ResultReport::segments (outcome),
-                                                             ResultReport::barEnergy (outcome),
-                                                             outcome.arrangement);
-
-            if (auto problem = writeResult (target.png, ArrangementPicture::pngBytes (picture)); problem.isEmpty())
-                result.pictureFile = target.png;
-            else
-                problems.add (problem);
-        }
-
-        if (target.preview != juce::File())
-        {
-            juce::MemoryBlock wav;
-            auto problem = DrumPreview::make (target.song, result.played, midi, options.soundfont, wav);
-
-            if (problem.isEmpty())
-                problem = writeResult (target.preview, wav);
-            else
-                problem = "no preview: " + problem;
-
-            if (problem.isEmpty())
-                result.previewFile = target.preview;
-            else
-                problems.add (problem);
-        }
-
-        if (target.json != juce::File())
-        {
-            result.jsonFile = target.json;
-            const auto text = juce::JSON::toString (ResultReport::json (result)) + "\n";
-
-            if (auto problem = writeResult (target.json, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())); problem.isNotEmpty())
-            {
-                result.jsonFile = juce::File();
-                problems.add (problem);
-            }
-        }
-
-        report << ResultReport::text (result, workingFolder) << std::flush;
-
-        if (! problems.isEmpty())
-            fail (problems.joinIntoString ("; "));
-    }
+    const auto failed = parallel ? runInParallel (options, targets, jobs, report, err, workingFolder)
+                                 : runOneByOne (options, targets, out, report, err, workingFolder);
 
     if (several)
-    {
-        report << "\n"
-               << (targets.size() - (size_t) failed.size()) << " of " << targets.size() << " songs have their drums";
-
-        if (! failed.isEmpty())
-            report << "; failed: " << failed.joinIntoString (", ");
-
-        report << std::endl;
-    }
+        printBatchSummary (report, targets.size(), failed);
 
     return failed.isEmpty() ? kExitOk : kExitFailed;
 }

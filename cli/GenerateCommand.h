@@ -28,13 +28,13 @@ struct GenerateCommand
         is a song (by any path or link), an output that is a folder. */
     static juce::String planTargets (const GenerateOptions& options, std::vector<SongTargets>& targets);
 
-    /** Runs the command: results and progress go to `out`, problems to `err`. A song that
-        fails is reported and the others still run. Returns the tool's exit code. */
     /** The tool's own program, which a batch runs once per song to generate several songs at
         once. Until it is set (as in tests that run the tool in this process) a batch takes
         one song at a time. */
     static void runBatchesWith (const juce::File& program);
 
+    /** Runs the command: results and progress go to `out`, problems to `err`. A song that
+        fails is reported and the others still run. Returns the tool's exit code. */
     static int run (const GenerateOptions& options,
                     std::ostream& out,
                     std::ostream& err,

@@ -78,6 +78,73 @@ juce::String ResultReport::displayPath (const juce::File& file, const juce::File
     return file.isAChildOf (workingFolder) ? file.getRelativePathFrom (workingFolder) : file.getFullPathName();
 }
 
+namespace
+{
+    juce::String tempoLine (const SongResult& result)
+    {
+        auto tempo = tempoText (result.played.outcome.arrangement.bpm) + " BPM";
+
+        if (result.played.outcome.tempoSource == drums::TempoSource::tracked)
+            tempo << " (the song's own beat, tracked from the audio with confidence " << juce::String (result.played.tempo.confidence, 2) << ")";
+        else if (! result.settings.hasBpm)
+            tempo << " (no --bpm given and no steady beat in the audio: the plug-in's tempo when the host reports none)";
+
+        return tempo;
+    }
+
+    /** Where each written file went. */
+    void addFileLines (juce::String& text, const SongResult& result, const juce::File& workingFolder)
+    {
+        addLine (text, "midi", result.midiFile == juce::File() ? juce::String ("standard output") : ResultReport::displayPath (result.midiFile, workingFolder));
+
+        if (result.pictureFile != juce::File())
+            addLine (text, "picture", ResultReport::displayPath (result.pictureFile, workingFolder));
+
+        if (result.jsonFile != juce::File())
+            addLine (text, "json", ResultReport::displayPath (result.jsonFile, workingFolder));
+
+        if (result.previewFile != juce::File())
+            addLine (text, "preview", ResultReport::displayPath (result.previewFile, workingFolder));
+    }
+
+    juce::Array<juce::var> segmentsJson (const std::vector<drums::SongSegment>& segments)
+    {
+        juce::Array<juce::var> list;
+
+        for (const auto& segment : segments)
+        {
+            auto item = std::make_unique<juce::DynamicObject>();
+            item->setProperty ("label", segment.label);
+            item->setProperty ("start", segment.startBar);
+            item->setProperty ("end", segment.endBar);
+            item->setProperty ("energy", energyValue (segment.energy));
+            list.add (juce::var (item.release()));
+        }
+
+        return list;
+    }
+
+    juce::var summaryJson (const drums::DrumArrangement& arrangement)
+    {
+        auto summary = std::make_unique<juce::DynamicObject>();
+        summary->setProperty ("structure", arrangement.intelligence.structure);
+        summary->setProperty ("transitions", arrangement.intelligence.transitions);
+        summary->setProperty ("repetition", arrangement.intelligence.repetition);
+        summary->setProperty ("confidenceLevel", arrangement.intelligence.confidenceLevel);
+        return juce::var (summary.release());
+    }
+
+    juce::var knobsJson (const KorvaneBeatloomAudioProcessor::DspControls& controls)
+    {
+        auto values = std::make_unique<juce::DynamicObject>();
+
+        for (const auto& knob : knobs())
+            values->setProperty (juce::String (knob.name).toLowerCase(), knobText (controls.*(knob.field)).getDoubleValue());
+
+        return juce::var (values.release());
+    }
+} // namespace
+
 juce::String ResultReport::text (const SongResult& result, const juce::File& workingFolder)
 {
     const auto& outcome = result.played.outcome;
@@ -87,12 +154,7 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     juce::String text;
 
     const bool tracked = outcome.tempoSource == drums::TempoSource::tracked;
-    auto tempo = tempoText (arrangement.bpm) + " BPM";
-    if (tracked)
-        tempo << " (the song's own beat, tracked from the audio with confidence " << juce::String (result.played.tempo.confidence, 2) << ")";
-    else if (! result.settings.hasBpm)
-        tempo << " (no --bpm given and no steady beat in the audio: the plug-in's tempo when the host reports none)";
-    addLine (text, "tempo", tempo);
+    addLine (text, "tempo", tempoLine (result));
 
     auto metre = juce::String (arrangement.beatsPerBar) + "/" + juce::String (arrangement.beatUnit);
     if (! result.settings.hasMeter)
@@ -133,17 +195,7 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
         addLine (text, "note", "the capture ended after " + juce::String (result.played.capturedSeconds, 1) + " s of the song's " + juce::String (result.played.songSeconds, 1) + " s" + (limit ? ": the plug-in captures at most 300 seconds" : ": six seconds of silence end a capture"));
     }
 
-    addLine (text, "midi", result.midiFile == juce::File() ? juce::String ("standard output") : displayPath (result.midiFile, workingFolder));
-
-    if (result.pictureFile != juce::File())
-        addLine (text, "picture", displayPath (result.pictureFile, workingFolder));
-
-    if (result.jsonFile != juce::File())
-        addLine (text, "json", displayPath (result.jsonFile, workingFolder));
-
-    if (result.previewFile != juce::File())
-        addLine (text, "preview", displayPath (result.previewFile, workingFolder));
-
+    addFileLines (text, result, workingFolder);
     return text;
 }
 
@@ -156,30 +208,9 @@ juce::var ResultReport::json (const SongResult& result)
     metre->setProperty ("numerator", arrangement.beatsPerBar);
     metre->setProperty ("denominator", arrangement.beatUnit);
 
-    juce::Array<juce::var> segmentList;
-    for (const auto& segment : segments (outcome))
-    {
-        auto item = std::make_unique<juce::DynamicObject>();
-        item->setProperty ("label", segment.label);
-        item->setProperty ("start", segment.startBar);
-        item->setProperty ("end", segment.endBar);
-        item->setProperty ("energy", energyValue (segment.energy));
-        segmentList.add (juce::var (item.release()));
-    }
-
     auto analysis = std::make_unique<juce::DynamicObject>();
     analysis->setProperty ("summary", outcome.analysis.summary);
     analysis->setProperty ("warning", outcome.analysis.warning);
-
-    auto summary = std::make_unique<juce::DynamicObject>();
-    summary->setProperty ("structure", arrangement.intelligence.structure);
-    summary->setProperty ("transitions", arrangement.intelligence.transitions);
-    summary->setProperty ("repetition", arrangement.intelligence.repetition);
-    summary->setProperty ("confidenceLevel", arrangement.intelligence.confidenceLevel);
-
-    auto knobValues = std::make_unique<juce::DynamicObject>();
-    for (const auto& knob : knobs())
-        knobValues->setProperty (juce::String (knob.name).toLowerCase(), knobText (result.settings.controls.*(knob.field)).getDoubleValue());
 
     auto root = std::make_unique<juce::DynamicObject>();
     root->setProperty ("song", result.song.getFullPathName());
@@ -200,7 +231,7 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("metre", juce::var (metre.release()));
     root->setProperty ("barCount", arrangement.totalBars);
     root->setProperty ("feel", result.settings.style);
-    root->setProperty ("knobs", juce::var (knobValues.release()));
+    root->setProperty ("knobs", knobsJson (result.settings.controls));
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
     root->setProperty ("audioSeconds", result.played.songSeconds);
     root->setProperty ("startSeconds", std::round (result.played.startSeconds * 1.0e6) / 1.0e6);
@@ -210,9 +241,9 @@ juce::var ResultReport::json (const SongResult& result)
     if (result.played.cutOff)
         root->setProperty ("claimedSeconds", result.played.claimedSeconds);
 
-    root->setProperty ("segments", segmentList);
+    root->setProperty ("segments", segmentsJson (segments (outcome)));
     root->setProperty ("analysis", juce::var (analysis.release()));
-    root->setProperty ("arrangement", juce::var (summary.release()));
+    root->setProperty ("arrangement", summaryJson (arrangement));
     return juce::var (root.release());
 }
 } // namespace korvane::cli

@@ -34,6 +34,133 @@ namespace
         const auto whole = (int) std::floor (seconds + 0.5);
         return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
     }
+
+    /** What the player reads a song from: the file's reader over its counting stream, or the
+        samples the FLAC check kept, and how many of its samples are there to play. */
+    struct SongSource
+    {
+        AudioFileStream* stream = nullptr; // owned by fileReader
+        std::unique_ptr<juce::AudioFormatReader> fileReader;
+        std::unique_ptr<juce::AudioFormatReader> keptReader;
+        juce::int64 playable = 0;
+
+        juce::AudioFormatReader& reader() const { return keptReader != nullptr ? *keptReader : *fileReader; }
+    };
+
+    juce::String whyNotARegularFile (const juce::File& song)
+    {
+        if (song.isDirectory())
+            return "it is a folder, not an audio file";
+
+        if (! song.existsAsFile())
+            return "no such file";
+
+        // A pipe or a device would be read forever, or block before the first byte.
+        if (struct stat info; ::stat (song.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return "it is not a regular file";
+
+        return {};
+    }
+
+    juce::String createReader (const juce::File& song, SongSource& source)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto ownedStream = std::make_unique<AudioFileStream> (song);
+        source.stream = ownedStream.get();
+
+        if (! source.stream->openedOk())
+            return "cannot open it: " + source.stream->getStatus().getErrorMessage();
+
+        // The analysis's guards against chunks JUCE's parsers mishandle (a marker count that sends
+        // the AIFF reader through seconds of made-up markers); the samples still come through
+        // `stream`, so a cut-off file is still told by the bytes it delivers.
+        source.fileReader.reset (formats.createReaderFor (drums::CaptureFileReader::guardedStream (std::move (ownedStream))));
+
+        if (source.fileReader == nullptr)
+            return "cannot read it as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
+
+        return {};
+    }
+
+    juce::String whyNotPlayable (const juce::AudioFormatReader& reader)
+    {
+        if (reader.lengthInSamples <= 0 || reader.sampleRate <= 0.0 || reader.numChannels == 0)
+            return "it holds no audio";
+
+        // The plug-in sizes its capture buffer by the rate; a rate no host runs at (a broken or
+        // hostile header) would ask for more memory than any machine has.
+        if (reader.sampleRate > SongPlayer::kHighestSampleRate)
+            return "its sample rate of " + juce::String (juce::roundToInt (reader.sampleRate)) + " Hz is above the "
+                   + juce::String (juce::roundToInt (SongPlayer::kHighestSampleRate)) + " Hz a host plays at";
+
+        if (reader.sampleRate < SongPlayer::kLowestSampleRate)
+            return "its sample rate of " + juce::String (juce::roundToInt (reader.sampleRate)) + " Hz is below the "
+                   + juce::String (juce::roundToInt (SongPlayer::kLowestSampleRate)) + " Hz the analysis can measure";
+
+        return {};
+    }
+
+    /** The FLAC and Ogg Vorbis readers fill what they cannot decode with silence, so such a
+        file is decoded once first: what decodes is played, and the damage is noted. */
+    juce::String checkDecoding (const juce::File& song, SongSource& source, PlayedSong& played)
+    {
+        auto& reader = *source.fileReader;
+        const auto format = reader.getFormatName();
+
+        if (! format.startsWith ("FLAC") && ! format.startsWith ("Ogg"))
+            return {};
+
+        const bool flac = format.startsWith ("FLAC");
+        auto kept = flac ? std::make_unique<DecodedFlac> ((int) reader.numChannels, reader.lengthInSamples, (int) reader.bitsPerSample, kKeptFlacBytes)
+                         : nullptr;
+        const auto check = flac ? DecodeCheck::ofFlac (song, kept.get()) : DecodeCheck::ofOggVorbis (song);
+
+        // A file that decoded whole is played from what the check decoded: the same samples
+        // the reader would give, without decoding the file a second time.
+        if (kept != nullptr && check.kept (*kept))
+            source.keptReader = DecodedFlac::createReader (std::move (kept), reader);
+
+        if (check.decodableSamples <= 0)
+            return juce::String ("it cannot be decoded: no part of it is valid ") + (flac ? "FLAC" : "Ogg Vorbis");
+
+        played.damagedBlocks = check.damagedBlocks;
+
+        if (check.decodableSamples < source.playable)
+        {
+            played.cutOff = true;
+            played.claimedSeconds = played.songSeconds;
+            source.playable = check.decodableSamples;
+            played.songSeconds = (double) source.playable / reader.sampleRate;
+        }
+
+        return {};
+    }
+
+    /** Opens the song and learns how much of it there is to play; returns why it cannot be played. */
+    juce::String openSong (const juce::File& song, SongSource& source, PlayedSong& played)
+    {
+        if (auto problem = whyNotARegularFile (song); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = createReader (song, source); problem.isNotEmpty())
+            return problem;
+
+        const auto& reader = *source.fileReader;
+
+        if (auto problem = whyNotPlayable (reader); problem.isNotEmpty())
+            return problem;
+
+        played.songSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+        played.sampleRate = reader.sampleRate;
+        source.playable = reader.lengthInSamples;
+
+        if (auto problem = checkDecoding (song, source, played); problem.isNotEmpty())
+            return problem;
+
+        played.songSamples = source.playable;
+        return {};
+    }
 } // namespace
 
 juce::String PlayedSong::damageText() const
@@ -80,124 +207,45 @@ SongPlayer::~SongPlayer()
 PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& settings)
 {
     PlayedSong played;
+    SongSource source;
+    played.error = openSong (song, source, played);
 
-    if (song.isDirectory())
+    if (played.error.isEmpty())
+        played.error = prepare ((int) source.fileReader->numChannels, source.fileReader->sampleRate);
+
+    if (played.error.isEmpty())
+        played.error = arm (settings, source.playable);
+
+    if (played.error.isNotEmpty())
+        return played;
+
+    played.error = feed (source.reader(), *source.stream, source.playable, played);
+
+    // The kept samples are played; the job's analysis need not share the memory with them.
+    source.keptReader.reset();
+
+    if (played.error.isEmpty())
+        played.error = stopTransport (played);
+
+    if (played.error.isEmpty())
+        played.error = waitForJob();
+
+    if (played.error.isNotEmpty())
     {
-        played.error = "it is a folder, not an audio file";
+        if (const auto damage = played.damageText(); damage.isNotEmpty())
+            played.error = damage + "; " + played.error;
+
         return played;
     }
 
-    if (! song.existsAsFile())
-    {
-        played.error = "no such file";
-        return played;
-    }
+    takeResult (settings, played);
+    return played;
+}
 
-    // A pipe or a device would be read forever, or block before the first byte.
-    if (struct stat info; ::stat (song.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        played.error = "it is not a regular file";
-        return played;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto ownedStream = std::make_unique<AudioFileStream> (song);
-    auto* stream = ownedStream.get();
-
-    if (! stream->openedOk())
-    {
-        played.error = "cannot open it: " + stream->getStatus().getErrorMessage();
-        return played;
-    }
-
-    // The analysis's guards against chunks JUCE's parsers mishandle (a marker count that sends
-    // the AIFF reader through seconds of made-up markers); the samples still come through
-    // `stream`, so a cut-off file is still told by the bytes it delivers.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (drums::CaptureFileReader::guardedStream (std::move (ownedStream))));
-
-    if (reader == nullptr)
-    {
-        played.error = "cannot read it as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
-        return played;
-    }
-
-    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0 || reader->numChannels == 0)
-    {
-        played.error = "it holds no audio";
-        return played;
-    }
-
-    // The plug-in sizes its capture buffer by the rate; a rate no host runs at (a broken or
-    // hostile header) would ask for more memory than any machine has.
-    if (reader->sampleRate > kHighestSampleRate)
-    {
-        played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is above the "
-                       + juce::String (juce::roundToInt (kHighestSampleRate)) + " Hz a host plays at";
-        return played;
-    }
-
-    if (reader->sampleRate < kLowestSampleRate)
-    {
-        played.error = "its sample rate of " + juce::String (juce::roundToInt (reader->sampleRate)) + " Hz is below the "
-                       + juce::String (juce::roundToInt (kLowestSampleRate)) + " Hz the analysis can measure";
-        return played;
-    }
-
-    played.songSeconds = (double) reader->lengthInSamples / reader->sampleRate;
-    played.sampleRate = reader->sampleRate;
-    auto playable = reader->lengthInSamples;
-
-    // The FLAC and Ogg Vorbis readers fill what they cannot decode with silence, so such a
-    // file is decoded once first.
-    const auto format = reader->getFormatName();
-
-    // What the player reads from: the file's reader, or the samples the FLAC check kept.
-    auto* source = reader.get();
-    std::unique_ptr<juce::AudioFormatReader> keptReader;
-
-    if (format.startsWith ("FLAC") || format.startsWith ("Ogg"))
-    {
-        const bool flac = format.startsWith ("FLAC");
-        auto kept = flac ? std::make_unique<DecodedFlac> ((int) reader->numChannels, reader->lengthInSamples, (int) reader->bitsPerSample, kKeptFlacBytes)
-                         : nullptr;
-        const auto check = flac ? DecodeCheck::ofFlac (song, kept.get()) : DecodeCheck::ofOggVorbis (song);
-
-        // A file that decoded whole is played from what the check decoded: the same samples
-        // the reader would give, without decoding the file a second time.
-        if (kept != nullptr && check.kept (*kept))
-        {
-            keptReader = DecodedFlac::createReader (std::move (kept), *reader);
-            source = keptReader.get();
-        }
-
-        if (check.decodableSamples <= 0)
-        {
-            played.error = juce::String ("it cannot be decoded: no part of it is valid ") + (flac ? "FLAC" : "Ogg Vorbis");
-            return played;
-        }
-
-        played.damagedBlocks = check.damagedBlocks;
-
-        if (check.decodableSamples < playable)
-        {
-            played.cutOff = true;
-            played.claimedSeconds = played.songSeconds;
-            playable = check.decodableSamples;
-            played.songSeconds = (double) playable / reader->sampleRate;
-        }
-    }
-
-    played.songSamples = playable;
-
-    if (auto problem = prepare ((int) reader->numChannels, reader->sampleRate); problem.isNotEmpty())
-    {
-        played.error = problem;
-        return played;
-    }
-
+juce::String SongPlayer::arm (const PlaySettings& settings, juce::int64 songLength)
+{
     // The player knows how much it will play, so the capture needs room for that much alone.
-    processor.setKnownSongLength (playable);
+    processor.setKnownSongLength (songLength);
 
     // Without a tempo the plug-in follows the song's own beat, as in a host that reports none.
     transport.hasBpm = settings.hasBpm;
@@ -215,31 +263,13 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
     processor.beginCapture (settings.style, settings.controls);
 
     if (processor.getStatusSnapshot().state != JobState::Armed)
-    {
-        played.error = "the plug-in did not arm: " + processor.getStatusSnapshot().statusText;
-        return played;
-    }
+        return "the plug-in did not arm: " + processor.getStatusSnapshot().statusText;
 
-    played.error = feed (*source, *stream, playable, played);
+    return {};
+}
 
-    // The kept samples are played; the job's analysis need not share the memory with them.
-    source = nullptr;
-    keptReader.reset();
-
-    if (played.error.isEmpty())
-        played.error = stopTransport (played);
-
-    if (played.error.isEmpty())
-        played.error = waitForJob();
-
-    if (played.error.isNotEmpty())
-    {
-        if (const auto damage = played.damageText(); damage.isNotEmpty())
-            played.error = damage + "; " + played.error;
-
-        return played;
-    }
-
+void SongPlayer::takeResult (const PlaySettings& settings, PlayedSong& played)
+{
     const auto snapshot = processor.getStatusSnapshot();
     played.capturedSeconds = snapshot.capturedSeconds;
     played.midiFile = juce::File (snapshot.midiPath);
@@ -252,7 +282,6 @@ PlayedSong SongPlayer::play (const juce::File& song, const PlaySettings& setting
         played.error = placeBars (settings, played);
 
     played.generated = played.error.isEmpty();
-    return played;
 }
 
 juce::String SongPlayer::placeBars (const PlaySettings& settings, PlayedSong& played)
@@ -333,24 +362,10 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
             n = (int) juce::jmin ((juce::int64) n, stream.bytesDelivered() / bytesPerFrame);
 
         if (mixDown)
-        {
-            const float gain = 1.0f / (float) fileBlock.getNumChannels();
-
-            for (int c = 0; c < fileBlock.getNumChannels(); ++c)
-                block.addFrom (0, 0, fileBlock, c, 0, n, gain);
-        }
+            mixDownFileBlock (n);
 
         if (n > 0)
-        {
-            const bool armed = processor.getJobState() == JobState::Armed;
-            juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), n);
-            processor.processBlock (samples, midi);
-            midi.clear();
-
-            // The plug-in keeps the whole block that it first heard as audible.
-            if (armed && processor.getJobState() != JobState::Armed)
-                played.startSeconds = (double) position / reader.sampleRate;
-        }
+            playBlock (n, (double) position / reader.sampleRate, played);
 
         if (ranOut)
         {
@@ -364,6 +379,26 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
     played.captureEndedEarly = position < length;
     return {};
+}
+
+void SongPlayer::mixDownFileBlock (int numSamples)
+{
+    const float gain = 1.0f / (float) fileBlock.getNumChannels();
+
+    for (int c = 0; c < fileBlock.getNumChannels(); ++c)
+        block.addFrom (0, 0, fileBlock, c, 0, numSamples, gain);
+}
+
+void SongPlayer::playBlock (int numSamples, double blockStartSeconds, PlayedSong& played)
+{
+    const bool armed = processor.getJobState() == JobState::Armed;
+    juce::AudioBuffer<float> samples (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
+    processor.processBlock (samples, midi);
+    midi.clear();
+
+    // The plug-in keeps the whole block that it first heard as audible.
+    if (armed && processor.getJobState() != JobState::Armed)
+        played.startSeconds = blockStartSeconds;
 }
 
 juce::String SongPlayer::stopTransport (PlayedSong& played)

@@ -106,13 +106,21 @@ private:
     };
 
     juce::String prepare (int fileChannels, double sampleRate);
+    /** Hands the plug-in the transport and settings and arms it, as the editor's scan button does. */
+    juce::String arm (const PlaySettings& settings, juce::int64 songLength);
     /** Plays the file's first `length` samples. */
     juce::String feed (juce::AudioFormatReader& reader, class AudioFileStream& stream, juce::int64 length, PlayedSong& played);
+    /** A file of more than two channels as mono: the average of its channels, into `block`. */
+    void mixDownFileBlock (int numSamples);
+    /** Hands the processor the first `numSamples` of `block`, and notes where the capture began. */
+    void playBlock (int numSamples, double blockStartSeconds, PlayedSong& played);
     /** Where the MIDI file begins and the first beat lies, from the job's outcome; with
         `--bpm auto`, why a song without a steady beat is refused. */
     static juce::String placeBars (const PlaySettings& settings, PlayedSong& played);
     juce::String stopTransport (PlayedSong& played);
     juce::String waitForJob();
+    /** The finished job's MIDI file and outcome, and where its bars begin. */
+    void takeResult (const PlaySettings& settings, PlayedSong& played);
 
     Transport transport;
     KorvaneBeatloomAudioProcessor processor;

@@ -229,6 +229,88 @@ namespace
     constexpr double kHighestSynthRate = 96000.0;
     /** How long the last notes may ring after the last event. */
     constexpr double kLongestTailSeconds = 5.0;
+
+    /** The MIDI file's events of every track, timed in seconds and in the order they sound. */
+    bool readEvents (const juce::MemoryBlock& midiFile, std::vector<juce::MidiMessage>& events)
+    {
+        juce::MidiFile file;
+        juce::MemoryInputStream stream (midiFile, false);
+
+        if (! file.readFrom (stream))
+            return false;
+
+        file.convertTimestampTicksToSeconds();
+
+        for (int track = 0; track < file.getNumTracks(); ++track)
+            for (const auto* event : *file.getTrack (track))
+                events.push_back (event->message);
+
+        // A note that ends as the same note starts again ends first, or it would cut the new one short.
+        std::stable_sort (events.begin(), events.end(), [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
+                          { return a.getTimeStamp() != b.getTimeStamp() ? a.getTimeStamp() < b.getTimeStamp()
+                                                                        : a.isNoteOff() && ! b.isNoteOff(); });
+        return true;
+    }
+
+    /** Sends each event to the synth at the block step nearest its time, rendering up to it
+        into `rendered`, then lets the last notes ring out. Returns the samples rendered. */
+    int playEvents (Synth& synth, const std::vector<juce::MidiMessage>& events, double synthRate, juce::AudioBuffer<float>& rendered)
+    {
+        const int length = rendered.getNumSamples();
+        int written = 0;
+
+        const auto renderTo = [&] (int end)
+        {
+            end = juce::jmin (end, length);
+
+            if (end > written)
+                synth.write (rendered.getWritePointer (0, written), rendered.getWritePointer (1, written), end - written);
+
+            written = juce::jmax (written, end);
+        };
+
+        for (const auto& event : events)
+        {
+            const auto sample = std::llround (event.getTimeStamp() * synthRate);
+            const auto step = juce::jmin ((juce::int64) length, std::llround ((double) sample / kSynthBlock) * kSynthBlock);
+
+            if (step >= length)
+                break;
+
+            renderTo ((int) step);
+            synth.send (event);
+        }
+
+        // Whole blocks from here on, so the last notes ring out and then it stops.
+        do
+            renderTo (written + 16 * kSynthBlock);
+        while (written < length && synth.sounding());
+
+        return written;
+    }
+
+    /** The `available` samples from `lead` on, stretched by `factor` back to the output rate
+        (linearly between rendered samples), `outputLength` of them. */
+    juce::AudioBuffer<float> stretch (const juce::AudioBuffer<float>& rendered, int lead, int available, int factor, int outputLength)
+    {
+        juce::AudioBuffer<float> audio (2, outputLength);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto* in = rendered.getReadPointer (c) + lead;
+            auto* out = audio.getWritePointer (c);
+
+            for (int i = 0; i < outputLength; ++i)
+            {
+                const int at = i / factor;
+                const float between = (float) (i % factor) / (float) factor;
+                const float next = at + 1 < available ? in[at + 1] : 0.0f;
+                out[i] = in[at] + (next - in[at]) * between;
+            }
+        }
+
+        return audio;
+    }
     /** 20 minutes at 48 kHz: the song, the drums and the mix are held in memory at once. */
     constexpr juce::int64 kLongestSongSamples = 20 * 60 * 48000;
 } // namespace
@@ -260,26 +342,13 @@ juce::String DrumPreview::checkSoundfont (const juce::File& soundfont)
 DrumPreview::Rendering DrumPreview::render (const juce::MemoryBlock& midiFile, double sampleRate, const juce::File& soundfont, int maxSamples)
 {
     Rendering rendering;
-    juce::MidiFile file;
-    juce::MemoryInputStream stream (midiFile, false);
+    std::vector<juce::MidiMessage> events;
 
-    if (! file.readFrom (stream))
+    if (! readEvents (midiFile, events))
     {
         rendering.error = "the MIDI file cannot be read back";
         return rendering;
     }
-
-    file.convertTimestampTicksToSeconds();
-    std::vector<juce::MidiMessage> events;
-
-    for (int track = 0; track < file.getNumTracks(); ++track)
-        for (const auto* event : *file.getTrack (track))
-            events.push_back (event->message);
-
-    // A note that ends as the same note starts again ends first, or it would cut the new one short.
-    std::stable_sort (events.begin(), events.end(), [] (const juce::MidiMessage& a, const juce::MidiMessage& b)
-                      { return a.getTimeStamp() != b.getTimeStamp() ? a.getTimeStamp() < b.getTimeStamp()
-                                                                    : a.isNoteOff() && ! b.isNoteOff(); });
 
     // Above FluidSynth's highest rate the drums are rendered at a whole fraction of the rate
     // and stretched back up, so each rendered sample lands on an output sample.
@@ -301,54 +370,11 @@ DrumPreview::Rendering DrumPreview::render (const juce::MemoryBlock& midiFile, d
     const auto length = lead + (int) juce::jmin ((juce::int64) maxSamples / factor + 1, (juce::int64) std::ceil ((lastEvent + kLongestTailSeconds) * synthRate) + kSynthBlock);
     juce::AudioBuffer<float> rendered (2, length);
     rendered.clear();
-    int written = 0;
+    const int written = playEvents (synth, events, synthRate, rendered);
 
-    const auto renderTo = [&] (int end)
-    {
-        end = juce::jmin (end, length);
-
-        if (end > written)
-            synth.write (rendered.getWritePointer (0, written), rendered.getWritePointer (1, written), end - written);
-
-        written = juce::jmax (written, end);
-    };
-
-    for (const auto& event : events)
-    {
-        const auto sample = std::llround (event.getTimeStamp() * synthRate);
-        const auto step = juce::jmin ((juce::int64) length, std::llround ((double) sample / kSynthBlock) * kSynthBlock);
-
-        if (step >= length)
-            break;
-
-        renderTo ((int) step);
-        synth.send (event);
-    }
-
-    // Whole blocks from here on, so the last notes ring out and then it stops.
-    do
-        renderTo (written + 16 * kSynthBlock);
-    while (written < length && synth.sounding());
-
-    auto& audio = rendering.audio;
     const int available = juce::jmax (0, written - lead);
     const int outputLength = (int) juce::jmin ((juce::int64) juce::jmax (0, maxSamples), (juce::int64) available * factor);
-    audio.setSize (2, outputLength);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto* in = rendered.getReadPointer (c) + lead;
-        auto* out = audio.getWritePointer (c);
-
-        for (int i = 0; i < outputLength; ++i)
-        {
-            const int at = i / factor;
-            const float between = (float) (i % factor) / (float) factor;
-            const float next = at + 1 < available ? in[at + 1] : 0.0f;
-            out[i] = in[at] + (next - in[at]) * between;
-        }
-    }
-
+    rendering.audio = stretch (rendered, lead, available, factor, outputLength);
     return rendering;
 }
 
