@@ -4,12 +4,10 @@ bar line the plug-in names as its MIDI's bar 1 and ends where Ardour stopped, on
 end; the song's first sound (its first downbeat) lies where that bar line puts it. Prints how
 far, in samples, the first sound lies from its bar line as the plug-in placed it.
 
-The position Ardour 7 reports to the plug-in is off by a few samples, one way or the other
-from run to run (Ardour keeps musical time in ticks of 1/1920 quarter note, about 11 samples
-at 128 BPM and 44.1 kHz), so the song's first sound, exactly on the bar line, seems to the
-plug-in to lie a little before or after it. After it, the plug-in names the song's first
-downbeat bar; before it, the bar before. Either is accepted, with the first sound within a
-tick of the line.
+The plug-in must name the song's first downbeat bar. The position Ardour 7 reports to it is
+off by a few samples, one way or the other from run to run (Ardour keeps musical time in ticks
+of 1/1920 quarter note, about 11 samples at 128 BPM and 44.1 kHz), so the first sound, exactly
+on the bar line, may seem to lie a little before or after it: within a tick is on it.
 
   check_capture.py <capture.wav> <bpm> <beats per bar> <MIDI start bar> <downbeat bar> <end bar>
 """
@@ -51,10 +49,7 @@ def main(path, bpm, beats_per_bar, start_bar, downbeat_bar, end_bar):
     if abs(early) > tick_samples + 1:
         problems.append(f"the first sound lies {early:+.1f} samples off the bar {downbeat_bar} line, "
                         f"more than one of Ardour's ticks ({tick_samples:.1f} samples)")
-    if start_bar == downbeat_bar - 1 and 0 < early <= tick_samples + 1:
-        print(f"note: the plug-in names bar {start_bar}, not the song's first downbeat bar {downbeat_bar}: "
-              f"the first sound seemed to it {early:.1f} samples before the bar line")
-    elif start_bar != downbeat_bar:
+    if start_bar != downbeat_bar:
         problems.append(f"the plug-in names bar {start_bar}, the song's first downbeat is on bar {downbeat_bar}")
 
     if problems:
