@@ -50,6 +50,10 @@ juce::Image drawPresetLetter (const ArtworkFonts& fonts, juce::juce_wchar letter
 juce::Image drawSavePreset (bool pressed);
 juce::Image drawKnob();
 
+/** The application's icon for desktop menus (the Debian package installs it), at its full size. */
+inline constexpr int kAppIconSize = 256;
+juce::Image drawAppIcon();
+
 /** Every image of the window, in the order the editor loads them. */
 std::vector<NamedImage> drawAllArtwork (const ArtworkFonts& fonts);
 

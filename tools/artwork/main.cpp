@@ -19,10 +19,11 @@ bool writePng (const juce::Image& image, const juce::File& file)
 int main (int argc, char* argv[])
 {
     CLI::App app { "Draws the Groovesmith window's images as PNG files." };
-    std::string outFolder, fontFolder, previewFile;
+    std::string outFolder, fontFolder, previewFile, iconFile;
     app.add_option ("folder", outFolder, "Folder the images are written to")->required();
     app.add_option ("--fonts", fontFolder, "Folder with InterRegular.otf and InterMedium.otf (default: the output folder)");
     app.add_option ("--preview", previewFile, "Also write the whole window, composed from the images, to this PNG");
+    app.add_option ("--icon", iconFile, "Also write the application's icon to this PNG (packaging/debian/groovesmith.png)");
     CLI11_PARSE (app, argc, argv);
 
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (outFolder);
@@ -54,6 +55,15 @@ int main (int argc, char* argv[])
         if (! writePng (artwork::drawPreview (artwork, fonts), preview))
         {
             std::cerr << "Cannot write " << preview.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    if (! iconFile.empty())
+    {
+        const auto icon = juce::File::getCurrentWorkingDirectory().getChildFile (iconFile);
+        if (! icon.getParentDirectory().createDirectory() || ! writePng (artwork::drawAppIcon(), icon))
+        {
+            std::cerr << "Cannot write " << icon.getFullPathName() << "\n";
             return 1;
         }
     }

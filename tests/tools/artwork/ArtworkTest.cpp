@@ -42,6 +42,8 @@ const ExpectedImage kExpectedImages[] = {
 
 const juce::File kResources { GROOVESMITH_EDITOR_RESOURCES_DIR };
 const juce::File kArtifacts = juce::File (GROOVESMITH_TEST_ARTIFACTS_DIR).getChildFile ("artwork");
+// The application's icon is no window image: the Debian package installs it from packaging/.
+const juce::File kCommittedAppIcon { GROOVESMITH_APP_ICON };
 
 std::set<juce::String> pngNamesIn (const juce::File& folder)
 {
@@ -59,7 +61,8 @@ protected:
     {
         generated = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("groovesmith-artwork-" + juce::Uuid().toString(), "", false);
         juce::ChildProcess tool;
-        ASSERT_TRUE (tool.start (juce::StringArray { GROOVESMITH_ARTWORK_TOOL, folder().getFullPathName(), "--fonts", kResources.getFullPathName() }));
+        ASSERT_TRUE (tool.start (juce::StringArray { GROOVESMITH_ARTWORK_TOOL, folder().getFullPathName(), "--fonts", kResources.getFullPathName(),
+                                                     "--icon", appIcon().getFullPathName() }));
         output = tool.readAllProcessOutput();
         exitCode = tool.waitForProcessToFinish (60000) ? (int) tool.getExitCode() : -1;
     }
@@ -70,6 +73,7 @@ protected:
     }
 
     static const juce::File& folder() { return generated; }
+    static juce::File appIcon() { return generated.getChildFile ("app-icon").getChildFile (kCommittedAppIcon.getFileName()); }
 
     void SetUp() override
     {
@@ -107,28 +111,42 @@ TEST_F (ArtworkTest, EveryImageHasItsStatedSize)
     }
 }
 
+/** Fails unless the committed image is exactly the generated one; a difference leaves the new
+    image and a picture of the difference in the artifacts. */
+void expectIdentical (const juce::File& committedFile, const juce::File& generatedFile, const juce::String& rerun)
+{
+    const auto committed = juce::ImageFileFormat::loadFrom (committedFile);
+    const auto now = juce::ImageFileFormat::loadFrom (generatedFile);
+    ASSERT_TRUE (committed.isValid() && now.isValid());
+    ASSERT_EQ (committed.getBounds(), now.getBounds());
+
+    const auto difference = comparePictures (committed, now, 0);
+    if (difference.changedPixels == 0)
+        return;
+
+    kArtifacts.createDirectory();
+    const auto stem = committedFile.getFileNameWithoutExtension();
+    writePng (now, kArtifacts.getChildFile (stem + "-generated.png"));
+    writePng (difference.marked, kArtifacts.getChildFile (stem + "-difference.png"));
+    ADD_FAILURE() << difference.changedPixels << " pixels differ, the first at " << difference.firstChanged.toString()
+                  << "; rerun " << rerun << " (the new image and the difference are in " << kArtifacts.getFullPathName() << ")";
+}
+
 TEST_F (ArtworkTest, CommittedImagesArePixelIdenticalToTheGenerator)
 {
     for (const auto& expected : kExpectedImages)
     {
         SCOPED_TRACE (expected.name);
-        const auto committed = juce::ImageFileFormat::loadFrom (kResources.getChildFile (expected.name));
-        const auto now = juce::ImageFileFormat::loadFrom (folder().getChildFile (expected.name));
-        ASSERT_TRUE (committed.isValid() && now.isValid());
-        ASSERT_EQ (committed.getBounds(), now.getBounds());
-
-        const auto difference = comparePictures (committed, now, 0);
-        if (difference.changedPixels == 0)
-            continue;
-
-        kArtifacts.createDirectory();
-        const auto stem = juce::File::createFileWithoutCheckingPath (expected.name).getFileNameWithoutExtension();
-        writePng (now, kArtifacts.getChildFile (stem + "-generated.png"));
-        writePng (difference.marked, kArtifacts.getChildFile (stem + "-difference.png"));
-        ADD_FAILURE() << difference.changedPixels << " pixels differ, the first at " << difference.firstChanged.toString()
-                      << "; rerun groovesmith_artwork editor/resources (the new image and the difference are in "
-                      << kArtifacts.getFullPathName() << ")";
+        expectIdentical (kResources.getChildFile (expected.name), folder().getChildFile (expected.name), "groovesmith_artwork editor/resources");
     }
+}
+
+TEST_F (ArtworkTest, CommittedAppIconIsPixelIdenticalToTheGeneratorAtItsFullSize)
+{
+    const auto icon = juce::ImageFileFormat::loadFrom (kCommittedAppIcon);
+    ASSERT_TRUE (icon.isValid()) << kCommittedAppIcon.getFullPathName();
+    EXPECT_EQ (icon.getBounds(), juce::Rectangle<int> (256, 256)) << "it is installed as a 256x256 icon";
+    expectIdentical (kCommittedAppIcon, appIcon(), "groovesmith_artwork --icon packaging/debian/groovesmith.png");
 }
 
 // The editor paints its titles, labels and the outlines of its buttons and selector over the
