@@ -149,31 +149,6 @@ void SettingsPanel::resetClicked()
     }
 
     resetArmed = false;
-    for (auto* choice : { &hostBarButton, &energySectionsButton, &phraseSectionsButton })
-        styleChoice (*choice);
-
-    energySectionsButton.setButtonText ("ENERGY");
-    phraseSectionsButton.setButtonText ("PHRASE");
-    showSettings (true, false);
-
-    hostBarButton.onClick = [this]
-    {
-        showHostBar (! hostBarButton.getToggleState());
-
-        if (onStartOnHostBarChanged)
-            onStartOnHostBarChanged (hostBarButton.getToggleState());
-    };
-
-    for (auto* choice : { &energySectionsButton, &phraseSectionsButton })
-        choice->onClick = [this, choice]
-        {
-            const bool phrase = choice == &phraseSectionsButton;
-            showPhraseSections (phrase);
-
-            if (onPhraseSectionsChanged)
-                onPhraseSectionsChanged (phrase);
-        };
-
     resetButton.setButtonText (kResetText);
 
     if (onResetSettings)
