@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # Builds the plug-in formats and the command line, and makes the release archive
-# dist/groovesmith-<version>-linux-x86_64.tar.gz (packaging/README.md lists what it holds).
-# Usage: scripts/package.sh [output folder]
+# dist/groovesmith-<version>-linux-x86_64.tar.gz (packaging/README.md lists what it holds) and the
+# Debian package dist/groovesmith_<version>_amd64.deb (packaging/debian/build_deb.sh).
+# Usage: scripts/package.sh [output folder] [build folder]
+#   The build folder, when given, must be a configured Release build (the tests pass their own);
+#   by default scripts/build.sh builds in build/release.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dist="$(realpath -m "${1:-$root/dist}")"
-build="$root/build/release"
+targets=(Groovesmith_VST3 Groovesmith_LV2 Groovesmith_Standalone groovesmith)
 
-"$root/scripts/build.sh" Release --target Groovesmith_VST3 Groovesmith_LV2 Groovesmith_Standalone groovesmith
+if [ -n "${2:-}" ]; then
+    build="$(realpath "$2")"
+    if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" 2>/dev/null; then
+        echo "$build is not a configured Release build" >&2
+        exit 1
+    fi
+    cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+else
+    build="$root/build/release"
+    "$root/scripts/build.sh" Release --target "${targets[@]}"
+fi
 
 version=$(sed -n 's/^project(Groovesmith VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name="groovesmith-$version-linux-x86_64"
@@ -42,6 +55,8 @@ Ogg.txt /usr/share/doc/libogg0/copyright
 Vorbis.txt /usr/share/doc/libvorbis0a/copyright
 libpng.txt /usr/share/doc/libpng16-16/copyright
 libjpeg-turbo.txt /usr/share/doc/libjpeg62-turbo/copyright
+CLI11.txt /usr/share/doc/libcli11-dev/copyright
+Inter.txt $root/editor/resources/Inter-OFL.txt
 LICENSES
 
 # Binaries without their symbol tables: a release has no use for them.
@@ -51,3 +66,5 @@ find "$top" -type f \( -name '*.so' -o -name '*.so.*' -o -path '*/standalone/Gro
 mkdir -p "$dist"
 tar -C "$stage" --owner=0 --group=0 -czf "$dist/$name.tar.gz" "$name"
 echo "Release archive: $dist/$name.tar.gz ($(du -h "$dist/$name.tar.gz" | cut -f1))"
+
+"$root/packaging/debian/build_deb.sh" "$build" "$dist"

@@ -23,6 +23,8 @@ test_packages=(
     xvfb xauth fonts-inter
     xdotool x11-utils imagemagick
     ardour
+    # scripts/package.sh's Debian package and its test (tests/hosts/check_debian_package.sh)
+    chrpath python3 lintian desktop-file-utils man-db bash-completion
 )
 
 packages=("${product_packages[@]}")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The release archive as a user gets it: made by scripts/package.sh, unpacked into an empty
-# folder, it holds exactly what its README lists; every binary in it needs only what every
-# desktop has; the LV2 bundle reads as it should; the VST3 bundle in it loads and passes audio
-# through JUCE's VST3 hosting (the processor tests' Vst3Host cases, pointed at it).
+# The release archive as a user gets it: made by scripts/package.sh from the given Release build,
+# unpacked into an empty folder, it holds exactly what its README lists; every binary in it needs
+# only what every desktop has; the LV2 bundle reads as it should; the VST3 bundle in it loads and
+# passes audio through JUCE's VST3 hosting (the processor tests' Vst3Host cases, pointed at it).
 #
-#   check_release_archive.sh <processor_tests program> <work folder>
+#   check_release_archive.sh <Release build folder> <processor_tests program> <work folder>
 set -euo pipefail
-processor_tests=$(realpath "$1")
-work=$2
+build=$(realpath "$1")
+processor_tests=$(realpath "$2")
+work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 rm -rf "$work"
@@ -16,7 +17,7 @@ work=$(realpath "$work")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$root/scripts/package.sh" "$work/dist" >"$work/package.log" 2>&1 || { cat "$work/package.log"; exit 1; }
+"$root/scripts/package.sh" "$work/dist" "$build" >"$work/package.log" 2>&1 || { cat "$work/package.log"; exit 1; }
 archive=$(ls "$work"/dist/groovesmith-*-linux-x86_64.tar.gz)
 tar -C "$work/unpacked" -xzf "$archive"
 
@@ -48,7 +49,7 @@ standalone/Groovesmith
 cli/groovesmith
 LICENSE
 TABLE
-for licence in JUCE VST3_SDK LV2_SDK-lv2 FFTW FLAC Ogg Vorbis libpng libjpeg-turbo; do
+for licence in JUCE VST3_SDK LV2_SDK-lv2 FFTW FLAC Ogg Vorbis libpng libjpeg-turbo CLI11 Inter; do
     [ -s "$top/third-party-licenses/$licence.txt" ] || fail "no licence for $licence"
 done
 
