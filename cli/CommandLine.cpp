@@ -33,7 +33,7 @@ namespace
     struct RawArguments
     {
         std::vector<std::string> songs;
-        std::optional<std::string> output, bpm, meter, feel, png, json, preview, soundfont, jobs;
+        std::optional<std::string> output, bpm, meter, feel, sections, png, json, preview, soundfont, jobs;
         std::array<std::optional<std::string>, 6> knobs;
         bool stable = false;
         bool keepFolders = false;
@@ -48,9 +48,10 @@ namespace
     const char* const kGenerateFooter =
         "Each song is played through the plug-in's own processor, as a host would play it\n"
         "(blocks of 512 samples at the file's sample rate, the transport playing at --bpm\n"
-        "and --meter, then stopping), so the plug-in's capture rules apply: the capture\n"
-        "starts at the first audible sound, ends after six seconds of silence and lasts at\n"
-        "most 300 seconds. Files with more than two channels are mixed down to mono.\n"
+        "and --meter from bar 1 at the file's start, then stopping), so the plug-in's capture\n"
+        "rules apply: the capture starts at the first audible sound (with --bpm N on the bar\n"
+        "line at or before it), ends after six seconds of silence and lasts at most 300\n"
+        "seconds. Files with more than two channels are mixed down to mono.\n"
         "\n"
         "Knob values are given as the plug-in shows them: -10 to +10, 0 is neutral.\n"
         "Without -o each MIDI file is written beside its song (song.wav -> song.mid).\n"
@@ -99,6 +100,7 @@ namespace
             text (knob.option, raw.knobs[i], help.toStdString())->type_name ("D");
         }
 
+        text ("--sections", raw.sections, "How the song is cut into sections: text, from the energy of each bar (the default), or phrase, from its phrases and the blocks that come back")->type_name ("HOW");
         generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
         text ("--jobs", raw.jobs, "With several songs, how many to generate at once, 1 to 64 (default: one for each core)")->type_name ("N");
         generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png, --json and --preview, so songs of the same name do not collide");
@@ -202,6 +204,20 @@ namespace
         return {};
     }
 
+    juce::String readSections (const RawArguments& raw, player::PlaySettings& play)
+    {
+        if (! raw.sections.has_value())
+            return {};
+
+        const auto how = juce::String (*raw.sections).toLowerCase();
+
+        if (how != "text" && how != "phrase")
+            return "--sections: expected text or phrase, got " + quoted (*raw.sections);
+
+        play.phraseSections = how == "phrase";
+        return {};
+    }
+
     juce::String readFeelAndKnobs (const RawArguments& raw, player::PlaySettings& play)
     {
         if (raw.feel.has_value())
@@ -249,7 +265,7 @@ namespace
     {
         juce::StringArray arguments;
 
-        for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel } })
+        for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel }, std::pair { "--sections", &raw.sections } })
             if (value->has_value())
                 arguments.add (juce::String (name) + "=" + juce::String (**value));
 
@@ -324,6 +340,9 @@ namespace
             return problem;
 
         if (auto problem = readFeelAndKnobs (raw, options.play); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = readSections (raw, options.play); problem.isNotEmpty())
             return problem;
 
         if (auto problem = readJobs (raw, options); problem.isNotEmpty())

@@ -233,6 +233,7 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("feel", result.settings.style);
     root->setProperty ("knobs", knobsJson (result.settings.controls));
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
+    root->setProperty ("sections", result.settings.phraseSections ? "phrase" : "text");
     root->setProperty ("audioSeconds", result.played.songSeconds);
     root->setProperty ("startSeconds", std::round (result.played.startSeconds * 1.0e6) / 1.0e6);
     root->setProperty ("cutOff", result.played.cutOff);

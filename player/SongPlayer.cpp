@@ -15,6 +15,12 @@ namespace
 {
     using JobState = KorvaneBeatloomAudioProcessor::JobState;
 
+    /** Quarter notes in a bar of the given metre, 4/4 where none is given, as the plug-in counts them. */
+    double quartersPerBar (const PlaySettings& settings)
+    {
+        return settings.hasMeter ? settings.numerator * 4.0 / settings.denominator : 4.0;
+    }
+
     bool isCapturing (JobState state)
     {
         return state == JobState::Armed || state == JobState::Listening;
@@ -183,7 +189,12 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SongPlayer::Transport::getPosi
     info.setIsPlaying (playing);
 
     if (hasBpm)
+    {
+        // A host's timeline with the file's first sample on the line of bar 1.
         info.setBpm (bpm);
+        info.setTimeInSamples (position);
+        info.setPpqPosition ((double) position / sampleRate * bpm / 60.0);
+    }
 
     if (hasMeter)
         info.setTimeSignature (TimeSignature { numerator, denominator });
@@ -253,11 +264,13 @@ juce::String SongPlayer::arm (const PlaySettings& settings, juce::int64 songLeng
     transport.hasMeter = settings.hasMeter;
     transport.numerator = settings.numerator;
     transport.denominator = settings.denominator;
+    transport.position = 0;
 
     // What the editor's scan button does: the mode first, then arm with the feel and knobs.
     {
         const juce::ScopedLock lock (processor.stateLock);
         processor.engineMode = settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview;
+        processor.phraseSections = settings.phraseSections;
     }
 
     processor.beginCapture (settings.style, settings.controls);
@@ -275,6 +288,11 @@ void SongPlayer::takeResult (const PlaySettings& settings, PlayedSong& played)
     played.midiFile = juce::File (snapshot.midiPath);
     played.outcome = processor.getLastGenerationOutcome();
     played.generated = snapshot.midiReady;
+
+    // With a tempo the file's start is on the line of bar 1, and the capture began on the bar
+    // line at or before the first sound.
+    if (snapshot.hasMidiStartBar && settings.hasBpm)
+        played.startSeconds = (double) (snapshot.midiStartBar - 1) * quartersPerBar (settings) * 60.0 / settings.bpm;
 
     if (! played.generated)
         played.error = "the plug-in reported a MIDI file that is not there";
@@ -319,6 +337,7 @@ juce::String SongPlayer::prepare (int fileChannels, double sampleRate)
     if (! processor.setBusesLayout (layout) || processor.getMainBusNumInputChannels() != channelSet.size())
         return "the plug-in refused a " + channelSet.getDescription().toLowerCase() + " track";
 
+    transport.sampleRate = sampleRate;
     processor.setRateAndBufferSizeDetails (sampleRate, kBlockSize);
     processor.prepareToPlay (sampleRate, kBlockSize);
 
@@ -363,6 +382,8 @@ juce::String SongPlayer::feed (juce::AudioFormatReader& reader, AudioFileStream&
 
         if (mixDown)
             mixDownFileBlock (n);
+
+        transport.position = position;
 
         if (n > 0)
             playBlock (n, (double) position / reader.sampleRate, played);

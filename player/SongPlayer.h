@@ -23,6 +23,8 @@ struct PlaySettings
     juce::String style { "edm" };
     KorvaneBeatloomAudioProcessor::DspControls controls;
     bool stable = false;
+    /** The song is cut into sections by its phrases rather than by its energy alone. */
+    bool phraseSections = false;
 };
 
 /** What came of playing one song through the processor. */
@@ -37,9 +39,10 @@ struct PlayedSong
     double sampleRate = 0.0;
     juce::int64 songSamples = 0;
     double capturedSeconds = 0.0;
-    /** Where in the file the MIDI file's first tick lies: the first block the plug-in heard
-        as audible, or with the song's own tempo the bar line at or before it (negative when
-        that bar line lies before the file's start). */
+    /** Where in the file the MIDI file's first tick lies: with a tempo given, the bar line
+        (counted from the file's start) at or before the first sound; with the song's own
+        tempo its bar line at or before the first sound (negative when that lies before the
+        file's start); else the first block the plug-in heard as audible. */
     double startSeconds = 0.0;
     /** The song's own beat as the plug-in tracked it, when no tempo was given. */
     drums::BeatTrack tempo;
@@ -69,8 +72,9 @@ struct PlayedSong
     mixed down to mono, as the capture mixes everything to mono anyway), prepareToPlay at the
     file's sample rate, blocks of 512 samples on this thread (the last one as long as what
     is left) from the file's first sample while a play head reports playing (with the tempo
-    and metre when given, else none), then an empty block reporting stopped, so the plug-in's host-stop rule ends the
-    capture with exactly the file's samples. The message-thread side: the
+    and metre when given, and then the position on a timeline whose bar 1 starts with the
+    file, else none), then an empty block reporting stopped, so the plug-in's host-stop rule
+    ends the capture with exactly the file's samples. The message-thread side: the
     capture hand-over and the job run while this thread turns the message loop, until the
     job is Ready or Failed. This thread must be JUCE's message thread.
 */
@@ -98,6 +102,9 @@ private:
         juce::Optional<PositionInfo> getPosition() const override;
 
         bool playing = false;
+        /** The block's first sample in the file; with a tempo, also on the timeline. */
+        juce::int64 position = 0;
+        double sampleRate = 44100.0;
         bool hasBpm = false;
         double bpm = 0.0;
         bool hasMeter = false;

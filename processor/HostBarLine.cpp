@@ -6,12 +6,14 @@ std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcesso
                                               int firstSound,
                                               double sampleRate) noexcept
 {
-    if (! (host.hasPpqPosition && host.hasTempo && host.hasTimeSignature) || host.numerator <= 0
-        || host.denominator <= 0 || ! std::isfinite (host.ppqPosition) || ! std::isfinite (host.bpm)
-        || host.bpm <= 0.0 || ! (sampleRate > 0.0))
+    // Without a metre the bars are 4/4, as the generation counts them.
+    const bool metreGiven = host.hasTimeSignature && host.numerator > 0 && host.denominator > 0;
+
+    if (! (host.hasPpqPosition && host.hasTempo) || ! std::isfinite (host.ppqPosition) || ! std::isfinite (host.bpm)
+        || host.bpm <= 0.0 || ! (sampleRate > 0.0) || (host.hasTimeSignature && ! metreGiven))
         return std::nullopt;
 
-    const double quartersPerBar = host.numerator * 4.0 / host.denominator;
+    const double quartersPerBar = metreGiven ? host.numerator * 4.0 / host.denominator : 4.0;
     const double samplesPerQuarter = sampleRate * 60.0 / host.bpm;
     // A sound a hair before a bar line is on it: hosts place a region on a whole sample and
     // report positions a few samples either way, and the capture must not gain a whole bar.

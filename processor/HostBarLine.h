@@ -18,7 +18,7 @@ inline constexpr double kOnTheBarLineSeconds = 0.010;
 
 /** The host's bar line at or before sample `firstSound` of a block the host reports `host`
     for (or just after it, within kOnTheBarLineSeconds), or nothing when the host does not
-    tell enough (position, tempo and metre) to place it.
+    tell enough (position and tempo) to place it; without a metre the bars are 4/4.
     The bar start the host reports is used where it gives one; otherwise bars are counted from
     the start of its timeline in the current metre. */
 std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcessor::HostTransportState& host,

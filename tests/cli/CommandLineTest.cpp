@@ -41,6 +41,7 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
               EXPECT_FALSE (o.play.hasMeter);
               EXPECT_EQ (o.play.style, "edm");
               EXPECT_FALSE (o.play.stable);
+              EXPECT_FALSE (o.play.phraseSections);
               EXPECT_FALSE (o.output.given() || o.png.given() || o.json.given());
               for (const auto& knob : knobs())
                   EXPECT_EQ (o.play.controls.*(knob.field), 5.0f) << knob.name;
@@ -51,6 +52,13 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
               EXPECT_EQ (o.songs[1], juce::File ("/abs/b.flac"));
               EXPECT_EQ (o.songs[2], kFolder.getChildFile ("c.ogg"));
           } },
+        { { "generate", "a.wav", "--sections", "Phrase" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_TRUE (o.play.phraseSections);
+              EXPECT_TRUE (o.playArguments.contains ("--sections=Phrase")) << o.playArguments.joinIntoString (" ");
+          } },
+        { { "generate", "a.wav", "--sections", "text" }, [] (const GenerateOptions& o)
+          { EXPECT_FALSE (o.play.phraseSections); } },
         { { "generate", "a.wav", "--bpm", "124" }, [] (const GenerateOptions& o)
           {
               EXPECT_TRUE (o.play.hasBpm);
@@ -186,6 +194,7 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--bpm", "120bpm" }, "--bpm: expected a tempo" },
         { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm is given more than once" },
         { { "generate", "a.wav", "--meter", "4" }, "--meter: expected N/D" },
+        { { "generate", "a.wav", "--sections", "bars" }, "--sections: expected text or phrase, got \"bars\"" },
         { { "generate", "a.wav", "--meter", "4/3" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "0/4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "33/4" }, "--meter: expected N/D" },

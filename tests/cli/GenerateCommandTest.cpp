@@ -158,6 +158,7 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
     trap.controls.breakSensitivity = 7.0f;
     trap.controls.fillFrequency = 2.0f;
     trap.controls.creativity = 10.0f;
+    trap.phraseSections = true;
     HostPlay stable;
     stable.hasTempo = true;
     stable.bpm = 97.5;
@@ -166,7 +167,7 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
 
     const Case cases[] = {
         { "the demo song, stereo 44.1 kHz, nothing given", DemoSong::render(), DemoSong::kSampleRate, {}, demo, "128 BPM (the song's own beat, tracked from the audio with confidence " },
-        { "mono 48 kHz in 3/4 with a feel and knobs", synthesiseSong (48000.0, 1, 124.0, 3, 24), 48000.0, { "--bpm", "124", "--meter", "3/4", "--feel", "TRAP BOUNCE", "--space", "4", "--fills=-6", "--movement", "+10" }, trap, "124 BPM\n" },
+        { "mono 48 kHz in 3/4 with a feel and knobs", synthesiseSong (48000.0, 1, 124.0, 3, 24), 48000.0, { "--bpm", "124", "--meter", "3/4", "--feel", "TRAP BOUNCE", "--space", "4", "--fills=-6", "--movement", "+10", "--sections", "phrase" }, trap, "124 BPM\n" },
         { "stereo 22.05 kHz, stable mode", synthesiseSong (22050.0, 2, 97.5, 4, 20), 22050.0, { "--bpm=97.5", "--feel", "techno", "--stable" }, stable, "97.50 BPM\n" },
     };
 
@@ -210,6 +211,7 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
         EXPECT_EQ ((int) json["barCount"], outcome.arrangement.totalBars);
         EXPECT_EQ (json["feel"].toString(), c.host.style);
         EXPECT_EQ (json["mode"].toString(), korvane::drums::engineModeText (c.host.mode));
+        EXPECT_EQ (json["sections"].toString(), c.host.phraseSections ? "phrase" : "text");
         EXPECT_EQ (json["analysis"]["summary"].toString(), outcome.analysis.summary);
         EXPECT_EQ (json["analysis"]["warning"].toString(), outcome.analysis.warning);
         EXPECT_EQ (json["arrangement"]["structure"].toString(), outcome.arrangement.intelligence.structure);

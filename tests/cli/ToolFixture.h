@@ -71,6 +71,7 @@ struct HostPlay
     juce::String style { "edm" };
     Processor::DspControls controls;
     korvane::drums::EngineMode mode = korvane::drums::EngineMode::Preview;
+    bool phraseSections = false;
 };
 
 /** What the test's own processor made of a song. */
@@ -116,6 +117,7 @@ inline HostResult playToProcessor (const juce::File& song, const HostPlay& play)
     {
         const juce::ScopedLock lock (host.processor.stateLock);
         host.processor.engineMode = play.mode;
+        host.processor.phraseSections = play.phraseSections;
     }
 
     host.arm (play.style, play.controls);

@@ -1,5 +1,6 @@
-// Where the bars start in the song: at the first block the plug-in hears, or with an
-// estimated tempo on the song's first beat, and the report and the JSON say where that is.
+// Where the bars start in the song: with a given tempo on the bar line (counted from the file's
+// start) at or before the first sound, with an estimated tempo on the song's own bar line at or
+// before it, and the report and the JSON say where that is.
 #include "analysis/beats/GrooveMaterial.h"
 #include "cli/CommandLine.h"
 #include "cli/ToolFixture.h"
@@ -23,24 +24,44 @@ juce::AudioBuffer<float> withSilenceBefore (const juce::AudioBuffer<float>& audi
 }
 } // namespace
 
-TEST (BarStart, TheFirstAudibleBlockIsWhereTheMidiBegins)
+// With a tempo given, the file's start is the line of bar 1, as in a host whose timeline holds
+// the song from bar 1: the MIDI begins on the bar line at or before the first sound.
+TEST (BarStart, AGivenTempoStartsTheBarsOnTheBarLineBeforeTheFirstSound)
 {
-    const ScopedTestFolders folders;
-    const auto root = folders.scratch();
-    constexpr double rate = 44100.0;
-    const int silence = (int) (1.3 * rate);
-    ASSERT_TRUE (writeWav (root.getChildFile ("song.wav"), withSilenceBefore (synthesiseSong (rate, 1, 120.0, 4, 8), silence), rate));
+    struct Case
+    {
+        double silenceSeconds;
+        juce::StringArray meter;
+        double expectedStart;
+    };
 
-    const auto run = runTool ({ "generate", "song.wav", "--bpm", "120", "--json", "song.json" }, root);
-    ASSERT_EQ (run.exitCode, kExitOk) << run.err;
+    const Case cases[] {
+        { 1.3, {}, 0.0 }, // bars of 2 s: the first sound is in bar 1
+        { 2.3, {}, 2.0 }, // in bar 2
+        { 2.3, { "--meter", "3/4" }, 1.5 }, // bars of 1.5 s: in bar 2
+        { 1.995, {}, 2.0 }, // 5 ms before the line of bar 2 is on it
+    };
 
-    // The plug-in keeps the whole 512-sample block in which it first hears sound.
-    const double expected = (silence / 512) * 512 / rate;
-    const auto json = juce::JSON::parse (root.getChildFile ("song.json"));
-    EXPECT_NEAR ((double) json["startSeconds"], expected, 1.0e-6);
-    EXPECT_FALSE ((bool) json["tempoEstimated"]);
-    EXPECT_TRUE (run.out.contains ("start        bar 1 begins " + juce::String (expected, 3) + " s into the file: place the MIDI there\n")) << run.out;
-    EXPECT_FALSE (run.out.contains ("lead-in")) << run.out;
+    for (const auto& c : cases)
+    {
+        const ScopedTestFolders folders;
+        const auto root = folders.scratch();
+        constexpr double rate = 44100.0;
+        const int silence = (int) std::lround (c.silenceSeconds * rate);
+        ASSERT_TRUE (writeWav (root.getChildFile ("song.wav"), withSilenceBefore (synthesiseSong (rate, 1, 120.0, 4, 8), silence), rate));
+
+        juce::StringArray arguments { "generate", "song.wav", "--bpm", "120", "--json", "song.json" };
+        arguments.addArray (c.meter);
+        const auto run = runTool (arguments, root);
+        ASSERT_EQ (run.exitCode, kExitOk) << run.err;
+
+        SCOPED_TRACE (c.silenceSeconds);
+        const auto json = juce::JSON::parse (root.getChildFile ("song.json"));
+        EXPECT_NEAR ((double) json["startSeconds"], c.expectedStart, 1.0e-9);
+        EXPECT_FALSE ((bool) json["tempoEstimated"]);
+        EXPECT_TRUE (run.out.contains ("start        bar 1 begins " + juce::String (c.expectedStart, 3) + " s into the file: place the MIDI there\n")) << run.out;
+        EXPECT_FALSE (run.out.contains ("lead-in")) << run.out;
+    }
 }
 
 TEST (BarStart, TheSongsOwnTempoStartsTheBarsOnItsBarLineAtOrBeforeTheFirstSound)
