@@ -85,6 +85,10 @@ cleanup() {
     if [ -n "$xvfb_pid" ]; then stop_process "$xvfb_pid" 5; fi
 }
 trap cleanup EXIT
+# A signal ends the run through the exit above, so the display and Ardour go with it.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 #---------------------------------------------------------------------------------------------
 # The plug-in's window layout, read from the editor's own table.
