@@ -302,9 +302,9 @@ TEST (DrumPreview, PreviewIsTheSongWithItsDrumsFromWhereTheMidiBegins)
     const auto root = folders.scratch();
     constexpr double rate = 22050.0;
 
-    // 1.3 s of silence, then eight bars of beat.
+    // 2.3 s of silence, then eight bars of beat.
     const auto beat = synthesiseSong (rate, 1, 120.0, 4, 8);
-    const int leadIn = (int) (1.3 * rate);
+    const int leadIn = (int) (2.3 * rate);
     juce::AudioBuffer<float> audio (1, leadIn + beat.getNumSamples());
     audio.clear();
     audio.addFrom (0, leadIn, beat, 0, 0, beat.getNumSamples());
@@ -318,9 +318,10 @@ TEST (DrumPreview, PreviewIsTheSongWithItsDrumsFromWhereTheMidiBegins)
     const auto json = juce::JSON::parse (root.getChildFile ("song.json"));
     EXPECT_EQ (json["preview"].toString(), preview.getFullPathName());
 
-    // The MIDI file begins at the first block the plug-in heard as audible.
+    // The MIDI file begins on the line of bar 2 (bars of 2 s from the file's start), the bar
+    // line before the first sound.
     const double start = json["startSeconds"];
-    EXPECT_NEAR (start, 1.3, 512.0 / rate);
+    EXPECT_EQ (start, 2.0);
     const auto offset = (int) std::llround (start * rate);
 
     const auto reader = wavReader (preview);
