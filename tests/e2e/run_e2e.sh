@@ -67,6 +67,10 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+# A run stopped by a signal (a ctest timeout) still cleans up on its way out.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 #---------------------------------------------------------------------------------------------
 # Where things are in the window: the editor's own layout table, read from its header so the
@@ -160,9 +164,11 @@ read_state() {
 }
 
 #---------------------------------------------------------------------------------------------
-# The song lies on the host's grid from bar 17; playback starts 1.25 beats into it, so the
-# capture begins with that much of the bar the host never played.
-bpm=124
+# The song lies on the host's grid from bar 17, at its own tempo, so the host's beats are the
+# song's; playback starts 1.25 beats into it, so the capture begins with that much of the bar
+# the host never played.
+bpm=$(sed -nE 's/.*double kBpm = ([0-9.]+);.*/\1/p' "$source_root/demo/DemoSong.h")
+[ -n "$bpm" ] || fail "no tempo in demo/DemoSong.h"
 song_bar=17
 play_from_beat=1.25
 lead_samples=$(python3 -c "print(round($play_from_beat * 60 / $bpm * 48000))")
@@ -358,7 +364,7 @@ log_has_at_least "Local regenerate selected. Using last capture WAV and capture-
     fail "no regenerate line in the log"
 queued=$(grep -F "Local regenerate job queued: wav=" "$plugin_log" || true)
 [ -n "$queued" ] || fail "no queued regenerate job in the log"
-grep -q "style=house, bpm=124.00, timeSignature=4/4, controls=5.0,5.0,5.0,5.0,5.0,10.0, engine=Preview" <<<"$queued" ||
+grep -q "style=house, bpm=$(printf '%.2f' "$bpm"), timeSignature=4/4, controls=5.0,5.0,5.0,5.0,5.0,10.0, engine=Preview" <<<"$queued" ||
     fail "the regenerate job did not take the new settings and the capture-time tempo: $queued"
 grep -F "Local audio analysis engine succeeded:" "$plugin_log" | sed -n 2p | grep -q "style=house" ||
     fail "the regenerated MIDI was not made with the new feel"
