@@ -110,3 +110,41 @@ def tick_seconds(song, tick):
         seconds += (at - last_tick) * tempo / 1e6 / song.ticks_per_quarter
         last_tick, tempo = at, value
     return seconds + (tick - last_tick) * tempo / 1e6 / song.ticks_per_quarter
+
+
+def silence_notes(path, out_path, keep):
+    """Writes a copy of the file in which every note-on that `keep(channel, tick)` refuses has
+    velocity 0 (a note-off): the same events at the same ticks, some of them unheard."""
+    with open(path, "rb") as handle:
+        data = bytearray(handle.read())
+    header_length = struct.unpack(">I", data[4:8])[0]
+    track_count = struct.unpack(">H", data[10:12])[0]
+    at = 8 + header_length
+    for _ in range(track_count):
+        if data[at:at + 4] != b"MTrk":
+            break
+        end = at + 8 + struct.unpack(">I", data[at + 4:at + 8])[0]
+        tick, status, position = 0, 0, at + 8
+        while position < end:
+            delta, position = _variable_length(data, position)
+            tick += delta
+            if data[position] & 0x80:
+                status = data[position]
+                position += 1
+            if status == 0xFF:
+                kind = data[position]
+                length, position = _variable_length(data, position + 1)
+                position += length
+                if kind == 0x2F:
+                    break
+            elif status in (0xF0, 0xF7):
+                length, position = _variable_length(data, position)
+                position += length
+            else:
+                kind = status & 0xF0
+                if kind == 0x90 and data[position + 1] > 0 and not keep(status & 0x0F, tick):
+                    data[position + 1] = 0
+                position += 1 if kind in (0xC0, 0xD0) else 2
+        at = end
+    with open(out_path, "wb") as handle:
+        handle.write(bytes(data))

@@ -29,6 +29,9 @@ class Module:
 class Row:
     notes: int = 0
     effects: list = field(default_factory=list)
+    # (channel, instrument) of every note started on the row; the instrument is the one the
+    # channel last named when the cell names none
+    played: list = field(default_factory=list)
 
 
 def _u16(data, at):
@@ -70,14 +73,19 @@ def _read_mod(data):
     at = 1084
     for _ in range(pattern_count):
         rows = []
+        current = {}
         for _ in range(64):
             row = Row()
-            for _ in range(channels):
+            for channel in range(channels):
                 b0, b1, b2, b3 = data[at:at + 4]
                 at += 4
                 period = ((b0 & 0x0F) << 8) | b1
+                instrument = (b0 & 0xF0) | (b2 >> 4)
+                if instrument:
+                    current[channel] = instrument
                 if period:
                     row.notes += 1
+                    row.played.append((channel, current.get(channel, 0)))
                 effect = _protracker_effect(b2 & 0x0F, b3)
                 if effect:
                     row.effects.append(effect)
@@ -99,6 +107,7 @@ def _read_s3m(data):
     for p in range(pattern_count):
         offset = _u16(data, pointers_at + 2 * p) * 16
         rows = [Row() for _ in range(64)]
+        current = {}
         if offset:
             at, row = offset + 2, 0
             while row < 64 and at < len(data):
@@ -108,8 +117,12 @@ def _read_s3m(data):
                     row += 1
                     continue
                 if what & 32:
+                    channel = what & 31
+                    if data[at + 1]:
+                        current[channel] = data[at + 1]
                     if data[at] < 254:
                         rows[row].notes += 1
+                        rows[row].played.append((channel, current.get(channel, 0)))
                     at += 2
                 if what & 64:
                     at += 1
@@ -157,6 +170,7 @@ def _read_xm(data):
         rows = [Row() for _ in range(row_count)]
         end = at + packed_size
         cell = 0
+        current = {}
         while at < end:
             flags = data[at]
             if flags & 0x80:
@@ -170,10 +184,14 @@ def _read_xm(data):
                     at += 1
                 else:
                     values.append(0)
-            note, _, _, command, param = values
+            note, instrument, _, command, param = values
             row = rows[cell // channels] if cell // channels < row_count else Row()
+            channel = cell % channels
+            if instrument:
+                current[channel] = instrument
             if 0 < note < 97:
                 row.notes += 1
+                row.played.append((channel, current.get(channel, 0)))
             effect = _protracker_effect(command, param)
             if effect:
                 row.effects.append(effect)
@@ -201,7 +219,7 @@ def _read_it(data):
         row_count = _u16(data, offset + 2)
         rows = [Row() for _ in range(row_count)]
         at, row = offset + 8, 0
-        masks, last_command = {}, {}
+        masks, last_command, last_note, current = {}, {}, {}, {}
         while row < row_count and at < len(data):
             variable = data[at]
             at += 1
@@ -213,12 +231,21 @@ def _read_it(data):
                 masks[channel] = data[at]
                 at += 1
             mask = masks.get(channel, 0)
+            note = None
             if mask & 1:
+                note = last_note[channel] = data[at]
                 if data[at] < 120:
                     rows[row].notes += 1
                 at += 1
             if mask & 2:
+                if data[at]:
+                    current[channel] = data[at]
                 at += 1
+            if mask & 16:
+                rows[row].notes += 1
+                note = last_note.get(channel)
+            if note is not None and note < 120:
+                rows[row].played.append((channel, current.get(channel, 0)))
             if mask & 4:
                 at += 1
             command = None
@@ -226,8 +253,6 @@ def _read_it(data):
                 command = (data[at], data[at + 1])
                 last_command[channel] = command
                 at += 2
-            if mask & 16:
-                rows[row].notes += 1
             if mask & 128:
                 command = last_command.get(channel)
             if command:
@@ -257,6 +282,7 @@ class Stretch:
     first_note_row: int    # the first row with a note
     pattern_lengths: list  # rows played of each pattern, in play order
     stop_reason: str
+    patterns_played: list = field(default_factory=list)  # the pattern number of each of those
 
     @property
     def row_seconds(self):
@@ -280,7 +306,7 @@ def constant_stretch(module, max_seconds=240.0):
                 speed = value
             elif kind == TEMPO:
                 tempo = value
-    rows_played, first_note, lengths = 0, -1, []
+    rows_played, first_note, lengths, sequence = 0, -1, [], []
     order_index, start_row, visited = 0, 0, set()
     reason = "end of song"
     while order_index < len(module.orders):
@@ -323,11 +349,12 @@ def constant_stretch(module, max_seconds=240.0):
         rows_played += played
         if played:
             lengths.append(played)
+            sequence.append(pattern_number)
         if broken:
             reason = broken
             break
         order_index, start_row = next_order, next_row
-    return Stretch(speed, tempo, rows_played, first_note, lengths, reason)
+    return Stretch(speed, tempo, rows_played, first_note, lengths, reason, sequence)
 
 
 def rows_per_beat(module, stretch):
@@ -340,3 +367,48 @@ def rows_per_beat(module, stretch):
         if 70.0 <= 60.0 / (rows * stretch.row_seconds) <= 180.0:
             return rows
     return 4
+
+
+def instrument_names(path):
+    """{instrument number: name} as the module names its instruments (or, where notes name
+    samples directly, its samples)."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    name = path.lower()
+    text = lambda raw: raw.split(b"\0")[0].decode("latin-1").strip()
+    names = {}
+    if name.endswith(".mod"):
+        for i in range(31):
+            names[i + 1] = text(data[20 + 30 * i:42 + 30 * i])
+    elif name.endswith(".s3m"):
+        order_count, instrument_count = _u16(data, 0x20), _u16(data, 0x22)
+        for i in range(instrument_count):
+            at = _u16(data, 0x60 + order_count + 2 * i) * 16
+            names[i + 1] = text(data[at + 0x30:at + 0x4C])
+    elif name.endswith(".xm"):
+        header_size = _u32(data, 60)
+        pattern_count, instrument_count = _u16(data, 70), _u16(data, 72)
+        at = 60 + header_size
+        for _ in range(pattern_count):
+            at += _u32(data, at) + _u16(data, at + 7)
+        for i in range(instrument_count):
+            size = _u32(data, at)
+            names[i + 1] = text(data[at + 4:at + 26])
+            samples = _u16(data, at + 27)
+            sample_header = _u32(data, at + 29) if samples else 0
+            headers = at + size
+            lengths = sum(_u32(data, headers + k * sample_header) for k in range(samples))
+            at = headers + samples * sample_header + lengths
+    elif name.endswith(".it"):
+        order_count, instrument_count, sample_count = _u16(data, 0x20), _u16(data, 0x22), _u16(data, 0x24)
+        uses_instruments = data[0x2C] & 4
+        pointers = 0xC0 + order_count
+        if uses_instruments:
+            for i in range(instrument_count):
+                at = _u32(data, pointers + 4 * i)
+                names[i + 1] = text(data[at + 0x20:at + 0x3A])
+        else:
+            for i in range(sample_count):
+                at = _u32(data, pointers + 4 * (instrument_count + i))
+                names[i + 1] = text(data[at + 0x14:at + 0x2E])
+    return names
