@@ -5,9 +5,13 @@
 #include "EnergyCurve.h"
 #include "OffsetReader.h"
 #include "SectionDetection.h"
+#include "sections/BarSpectra.h"
+#include "sections/ListeningReader.h"
+#include "sections/PhraseSections.h"
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace korvane::drums
 {
@@ -51,9 +55,10 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
     return analyzeWavFile (file, context, controls, 0);
 }
 
-AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample) const
+AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections) const
 {
     AnalysisResult result;
+    result.sectionMethod = sections;
 
     if (! file.existsAsFile())
     {
@@ -90,7 +95,17 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
         return result;
     }
 
-    const auto features = BarFeatures::measure (reader, capture.lengthInSamples, grid);
+    // The phrase analysis hears the capture in the same pass that measures the bars.
+    std::optional<SignalSketch> sketch;
+    std::optional<ListeningReader> listening;
+
+    if (sections == SectionMethod::phrase)
+    {
+        sketch.emplace (reader.sampleRate, capture.lengthInSamples);
+        listening.emplace (reader, *sketch);
+    }
+
+    const auto features = BarFeatures::measure (listening ? *listening : reader, capture.lengthInSamples, grid);
 
     const float maxRms = features.rms.empty() ? 0.0f : *std::max_element (features.rms.begin(), features.rms.end());
     const double meanRms = features.rms.empty() ? 0.0 : std::accumulate (features.rms.begin(), features.rms.end(), 0.0) / (double) features.rms.size();
@@ -108,7 +123,10 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
     result.warning = curve.warning;
     result.lowConfidence = curve.warning.isNotEmpty();
 
-    result.segments = SectionDetection::detectSections (curve.energy, controls);
+    if (sections == SectionMethod::phrase)
+        result.segments = PhraseSections::detect (BarSpectra::measure (*sketch, grid.barSamples, grid.barCount), features, curve.energy, controls);
+    else
+        result.segments = SectionDetection::detectSections (curve.energy, controls);
     result.barMetrics = metricsFor (features, grid, result.fallbackStructure, result.lowConfidence);
 
     if (result.segments.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sections/SectionMethod.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -77,6 +79,8 @@ struct AnalysisResult
     bool lowConfidence = false;
     juce::String summary;
     juce::String warning;
+    /** The section analysis the job asked for; with fallbackStructure the built-in structure stands in for it. */
+    SectionMethod sectionMethod = SectionMethod::text;
 };
 
 /** Where a bar stands within its musical phrase. */

@@ -131,7 +131,7 @@ GenerationOutcome GenerationPipeline::analyse (const GenerationRequest& request)
     if (! hostGaveTempo (request.hostContext))
         followCaptureBeat (outcome, request.wavFile);
 
-    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample);
+    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample, request.sections);
     outcome.segments = outcome.analysis.segments;
 
     if (outcome.segments.empty())

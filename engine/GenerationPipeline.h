@@ -18,6 +18,8 @@ struct GenerationRequest
     /** The tempo and metre frozen at the end of the capture, as the host gave them. */
     MusicalContext hostContext;
     EngineMode mode = EngineMode::Preview;
+    /** How the analysis cuts the song into sections. */
+    SectionMethod sections = SectionMethod::text;
 };
 
 /** Where the tempo a generation ran with came from. */
