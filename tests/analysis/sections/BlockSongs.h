@@ -80,14 +80,14 @@ inline float play (unsigned instruments, juce::int64 index)
     return sample;
 }
 
-/** Writes the song as a mono 16-bit WAV file at 22.05 kHz. */
-inline bool writeSong (const juce::File& file, const std::vector<Block>& song)
+/** Writes the song as a mono 16-bit WAV file at 22.05 kHz, `gain` times its own level. */
+inline bool writeSong (const juce::File& file, const std::vector<Block>& song, float gain = 1.0f)
 {
     std::vector<unsigned> perBar;
     for (const auto& b : song)
         perBar.insert (perBar.end(), (size_t) b.bars, b.instruments);
 
-    return fixtures::writeAudio (file, kSampleRate, 1, (juce::int64) perBar.size() * (juce::int64) kSampleRate, [&perBar] (int, juce::int64 index)
-                                 { return play (perBar[(size_t) (index / (juce::int64) kSampleRate)], index); });
+    return fixtures::writeAudio (file, kSampleRate, 1, (juce::int64) perBar.size() * (juce::int64) kSampleRate, [&perBar, gain] (int, juce::int64 index)
+                                 { return gain * play (perBar[(size_t) (index / (juce::int64) kSampleRate)], index); });
 }
 } // namespace blocks

@@ -70,6 +70,24 @@ TEST (PhraseSections, SectionsBeginWhereTheBlocksChangeAndNowhereElse)
     }
 }
 
+TEST (PhraseSections, TheSameSongQuieterHasTheSameSections)
+{
+    using namespace blocks;
+    const std::vector<Block> song { { 8, chords }, { 16, all }, { 8, bass | chords }, { 16, kick | hats | bass }, { 8, chords } };
+    fixtures::TempFolder folder;
+    const auto loud = folder.file ("loud.wav");
+    const auto quiet = folder.file ("quiet.wav");
+    ASSERT_TRUE (writeSong (loud, song));
+    ASSERT_TRUE (writeSong (quiet, song, 0.1f));
+
+    const auto a = analysePhrases (loud).segments;
+    const auto b = analysePhrases (quiet).segments;
+    EXPECT_EQ (startsOf (a), blockStarts (song));
+    ASSERT_EQ (startsOf (b), startsOf (a));
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ (b[i].label, a[i].label) << "section " << i;
+}
+
 TEST (PhraseSections, ABlockThatComesBackIsTheSameSection)
 {
     using namespace blocks;
