@@ -196,7 +196,13 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
 
     setStatus (JobState::Generating, regenerate ? "REGENERATING FROM LAST CAPTURE" : "ANALYZING AUDIO");
 
-    const drums::GenerationRequest request { wav, style, engineControlsOf (jobControls), engineContextOf (context), mode };
+    drums::GenerationRequest request { wav, style, engineControlsOf (jobControls), engineContextOf (context), mode };
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        request.sections = phraseSections ? drums::SectionMethod::phrase : drums::SectionMethod::text;
+    }
+
     auto outcome = GenerationPipeline::analyse (request);
     const auto modeText = drums::engineModeText (mode);
 

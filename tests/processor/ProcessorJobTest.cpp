@@ -454,4 +454,27 @@ TEST (ProcessorJob, ClosingThePluginWhileAJobRunsWaitsThenDeletesTheThreeFiles)
 
     EXPECT_EQ (folders.sharedTempFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
+
+// The section choice saved with the plug-in's state is the one the job's analysis runs with.
+TEST (ProcessorJob, TheSavedSectionChoiceReachesTheAnalysis)
+{
+    ScopedTestFolders folders;
+
+    for (const auto* sections : { "phrase", "text" })
+    {
+        TestHost host (kRate);
+        host.playHead.setTempo (124.0);
+        const juce::String state = juce::String (R"(<?xml version="1.0" encoding="UTF-8"?> <KorvaneBeatloomState sections=")") + sections + "\"/>";
+        juce::MemoryOutputStream block;
+        block.writeInt (0x21324356);
+        block.writeInt ((int) state.getNumBytesAsUTF8());
+        block.write (state.toRawUTF8(), state.getNumBytesAsUTF8());
+        block.writeByte (0);
+        host.processor.setStateInformation (block.getData(), (int) block.getDataSize());
+
+        ASSERT_TRUE (captureAndGenerate (host, song124(), song124().getNumSamples())) << sections;
+        const auto method = host.processor.getLastGenerationOutcome().analysis.sectionMethod;
+        EXPECT_EQ (method, juce::String (sections) == "phrase" ? drums::SectionMethod::phrase : drums::SectionMethod::text) << sections;
+    }
+}
 } // namespace
