@@ -213,9 +213,11 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
         appendLog ("MIDI starts at bar " + juce::String (context.startBar)
                    + ": the capture began on the host's bar line at or before the first sound.");
 
+    // Phrase sections are named; the energy sections' line stays as it always was.
     appendLog ("Local audio analysis engine: " + outcome.analysis.summary
                + ", fallback=" + (outcome.analysis.fallbackStructure ? "true" : "false")
-               + ", engine=" + modeText);
+               + ", engine=" + modeText
+               + (outcome.analysis.sectionMethod == drums::SectionMethod::phrase ? ", sections=phrase" : ""));
 
     setStatus (JobState::Generating, "GENERATING MIDI");
     GenerationPipeline::generate (outcome, request);

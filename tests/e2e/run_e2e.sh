@@ -107,6 +107,7 @@ card_y=$(((kHeight - 510) / 2))
 close_button="$((card_x + 564 + 48)) $((card_y + 24 + 20))"
 reset_button="$((card_x + 30 + 95)) $((card_y + 430 + 16))"
 host_bar_button="$((card_x + 580 + 40)) $((card_y + 112 + 14))"
+phrase_button="$((card_x + 580 + 40)) $((card_y + 148 + 14))"
 
 # window_id <title>: the top-level window of that title. (JUCE names its windows in UTF-8,
 # which xwininfo -name does not look at.)
@@ -382,20 +383,22 @@ check_drop 2 "$out/generated-2.mid"
 shot dropped-again
 
 #---------------------------------------------------------------------------------------------
-say "5. the setting off: the capture starts where playback does, as it did before the setting"
+say "5. the host's bar off and phrase sections: the capture starts where playback does, as it did before the setting"
 read -r cog_x cog_y <<<"$(box kSettingsButton)"
 click "$cog_x" "$cog_y"
 sleep 0.5
 shot settings
 read -r bar_x bar_y <<<"$host_bar_button"
 click "$bar_x" "$bar_y"
+read -r phrase_x phrase_y <<<"$phrase_button"
+click "$phrase_x" "$phrase_y"
 sleep 0.5
-shot host-bar-off
+shot host-bar-off-phrase-sections
 read -r c_x c_y <<<"$close_button"
 click "$c_x" "$c_y"
 sleep 0.5
 read_state
-grep -q "startOnHostBar=0 " <<<"$state" || fail "the setting did not turn off: $state"
+grep -q "startOnHostBar=0 sections=phrase " <<<"$state" || fail "the settings did not change: $state"
 click "$scan_x" "$scan_y"
 sleep 0.5
 kill -USR2 "$host_pid"
@@ -405,6 +408,7 @@ kill -USR2 "$host_pid"
 wait_for 90 "the MIDI file of the scan without the host's bar" log_has_at_least "Local audio analysis engine succeeded:" 3
 cp "$temp_folder/$(captured_wav 3)" "$out/capture-today.wav"
 [ "$(log_count "MIDI starts at bar")" -eq 2 ] || fail "the scan with the setting off still named a bar"
+[ "$(log_count ", engine=Preview, sections=phrase")" -eq 1 ] || fail "the scan did not cut the song by its phrases"
 /usr/bin/python3 "$source_root/tests/e2e/check_song_capture.py" lead "$out/capture-on-bar.wav" "$out/capture-today.wav" "$lead_samples" |
     tee -a "$out/driver.log" || fail "with the setting off the capture is not the one that starts where playback does"
 sleep 1
@@ -434,7 +438,7 @@ for control in breakSensitivity buildSensitivity dropSensitivity creativity stab
     grep -q "$control=5 " <<<"$state" || fail "$control is not back to 5: $state"
 done
 grep -q "selectedStyle=edm " <<<"$state" || fail "the drum feel is not back to edm: $state"
-grep -q "startOnHostBar=1 " <<<"$state" || fail "the capture does not start on the host's bar again: $state"
+grep -q "startOnHostBar=1 sections=text " <<<"$state" || fail "the capture and section choices are not back to their defaults: $state"
 
 #---------------------------------------------------------------------------------------------
 say "7. the host's audio thread over the whole run"

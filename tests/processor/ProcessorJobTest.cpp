@@ -476,5 +476,8 @@ TEST (ProcessorJob, TheSavedSectionChoiceReachesTheAnalysis)
         const auto method = host.processor.getLastGenerationOutcome().analysis.sectionMethod;
         EXPECT_EQ (method, juce::String (sections) == "phrase" ? drums::SectionMethod::phrase : drums::SectionMethod::text) << sections;
     }
+
+    // The log names the phrase sections only.
+    EXPECT_EQ (countLogLines (folders, ", engine=Preview, sections=phrase"), 1);
 }
 } // namespace
