@@ -9,20 +9,21 @@ namespace korvane::drums
 {
 namespace
 {
-    /** About 186 ms at the sketch's rate: long enough to part the semitones above 130 Hz. */
+    /** About a quarter of a second at the sketch's rate: long enough to part the semitones
+        above 130 Hz. */
     constexpr int kWindow = 1024;
 
     /** The band edges in Hz, about three to the octave, below the sketch's highest frequency
-        (2.6 kHz at any capture rate). */
+        (2 kHz at any capture rate). */
     // clang-format off
     constexpr double kBandEdges[BarSpectra::kBands + 1] = {
-        40.0, 60.0, 85.0, 115.0, 150.0, 195.0, 250.0, 320.0, 410.0, 520.0, 660.0, 840.0, 1070.0, 1360.0, 1730.0, 2150.0, 2600.0
+        40.0, 58.0, 80.0, 105.0, 135.0, 170.0, 215.0, 270.0, 340.0, 425.0, 530.0, 660.0, 820.0, 1020.0, 1270.0, 1580.0, 1950.0
     };
     // clang-format on
 
     /** The pitch classes are read where a bin is no wider than a semitone. */
     constexpr double kLowestPitchHz = 130.0;
-    constexpr double kHighestPitchHz = 2000.0;
+    constexpr double kHighestPitchHz = 1900.0;
 
     constexpr float kSilentPower = 1.0e-12f;
 
@@ -113,9 +114,9 @@ BarSpectra BarSpectra::measure (const SignalSketch& sketch, juce::int64 barSampl
     const double barLength = (double) barSamples / (double) sketch.factor();
     const auto signalLength = (long long) signal.size();
 
-    // Each bar is heard through the same frames at the same places within it, spread evenly
-    // from its start to its end, so that bars that play the same sound the same. A frame
-    // that would run past the end of the capture is moved back to end with it.
+    // Each bar is heard through the same frames at the same places within it, side by side
+    // from its start to its end, so that bars that play the same sound the same. A frame that
+    // would run past the end of the capture is moved back to end with it.
     const int framesPerBar = std::max (1, (int) (barLength / kWindow));
     const double spacing = framesPerBar > 1 ? (barLength - kWindow) / (double) (framesPerBar - 1) : 0.0;
     const double firstOffset = framesPerBar > 1 ? 0.0 : (barLength - kWindow) / 2.0;

@@ -7,7 +7,7 @@
 namespace korvane::drums
 {
 SignalSketch::SignalSketch (double sampleRate, juce::int64 lengthInSamples)
-    : groupSize (std::max (1, (int) std::lround (sampleRate / kTargetRate))),
+    : groupSize (std::max (1, (int) std::floor (sampleRate / kLeastRate))),
       sketchRate (sampleRate / (double) groupSize),
       means ((size_t) ((std::max<juce::int64> (lengthInSamples, 0) + groupSize - 1) / groupSize), 0.0f)
 {

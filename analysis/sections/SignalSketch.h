@@ -7,13 +7,13 @@
 
 namespace korvane::drums
 {
-/** The capture as a mono signal at about 5.5 kHz: enough for the colour and the harmony of
-    the sound below 2.6 kHz, an eighth of the samples. Filled as the capture is read, in any
-    order; each sample of the capture is expected once. */
+/** The capture as a mono signal at 4 kHz or a little more: enough for the colour and the
+    harmony of the sound below 2 kHz, about a tenth of the samples. Filled as the capture is
+    read, in any order; each sample of the capture is expected once. */
 class SignalSketch
 {
 public:
-    static constexpr double kTargetRate = 5512.5;
+    static constexpr double kLeastRate = 4000.0;
 
     SignalSketch (double sampleRate, juce::int64 lengthInSamples);
 
