@@ -57,6 +57,9 @@ struct SongResult
     Truth truth;
     Cut phrase, text, everyEight;
     double decodeSeconds = 0.0;
+    /** What the phrase analysis adds to the text analysis's run: the median of the runs'
+        differences, each pair run back to back. */
+    double phraseCost = 0.0;
 };
 
 juce::File sourceFolder() { return juce::File (GROOVESMITH_SOURCE_DIR); }
@@ -161,15 +164,20 @@ SongResult measureSong (juce::AudioFormatManager& formats, const juce::File& wav
     const double sampleRate = reader != nullptr ? reader->sampleRate : 44100.0;
 
     // The two analyses take turns, so that a change in the machine's load falls on both.
+    std::vector<double> differences;
     for (int run = 0; run < kTimingRuns; ++run)
     {
         auto text = analyse (wav, truth, sampleRate, SectionMethod::text);
         auto phrase = analyse (wav, truth, sampleRate, SectionMethod::phrase);
+        differences.push_back (std::max (0.0, phrase.seconds - text.seconds));
         if (run == 0 || text.seconds < r.text.seconds)
             r.text = text;
         if (run == 0 || phrase.seconds < r.phrase.seconds)
             r.phrase = phrase;
     }
+
+    std::sort (differences.begin(), differences.end());
+    r.phraseCost = differences[differences.size() / 2];
 
     for (int bar = 8; bar < truth.bars; bar += 8)
         r.everyEight.boundaries.push_back (bar);
@@ -256,8 +264,7 @@ Figures figuresOf (const std::vector<SongResult>& results, Cut SongResult::*whic
             f.shortSections += tooShort (cut.segments, i) ? 1 : 0;
         }
 
-        // The cost of the phrase analysis is what it adds to the text analysis's own run.
-        const double seconds = beyondText ? std::max (0.0, cut.seconds - r.text.seconds) : cut.seconds;
+        const double seconds = beyondText ? r.phraseCost : cut.seconds;
         f.seconds += seconds;
         f.decodeSeconds += r.decodeSeconds;
         if (r.decodeSeconds > 0.0 && seconds / r.decodeSeconds > f.worstRatio)
@@ -280,7 +287,7 @@ void printSongRow (const SongResult& r)
     for (size_t i = 0; i < r.phrase.segments.size(); ++i)
         shortOnes += tooShort (r.phrase.segments, i) ? 1 : 0;
 
-    std::printf ("%-22s %4d %3zu %3zu | %5.2f %5.2f %3zu %2d | %5.2f %5.2f %3zu | %5.2f %5.2f | %5.2fx\n", r.truth.id.c_str(), r.truth.bars, r.truth.changes.size(), r.truth.major.size(), f1 (r.phrase), m1 (r.phrase), r.phrase.segments.size(), shortOnes, f1 (r.text), m1 (r.text), r.text.segments.size(), f1 (r.everyEight), m1 (r.everyEight), r.decodeSeconds > 0.0 ? std::max (0.0, r.phrase.seconds - r.text.seconds) / r.decodeSeconds : 0.0);
+    std::printf ("%-22s %4d %3zu %3zu | %5.2f %5.2f %3zu %2d | %5.2f %5.2f %3zu | %5.2f %5.2f | %5.2fx\n", r.truth.id.c_str(), r.truth.bars, r.truth.changes.size(), r.truth.major.size(), f1 (r.phrase), m1 (r.phrase), r.phrase.segments.size(), shortOnes, f1 (r.text), m1 (r.text), r.text.segments.size(), f1 (r.everyEight), m1 (r.everyEight), r.decodeSeconds > 0.0 ? r.phraseCost / r.decodeSeconds : 0.0);
 }
 
 std::string fixed (double v) { return juce::String (v, 2).toStdString(); }
@@ -316,7 +323,12 @@ void printFigures (const Figures& p, const Figures& t, const Figures& e)
     const double ratio = p.decodeSeconds > 0.0 ? p.seconds / p.decodeSeconds : 0.0;
     std::printf ("phrase analysis cost (its run less the text run's) / decode, whole set: %sx   goal <= 0.5x: %s\n", fixed (ratio).c_str(), ratio <= 0.5 ? "met" : "MISSED");
     std::printf ("phrase analysis cost / decode, worst song: %sx (%s)   goal <= 0.5x: %s\n", fixed (p.worstRatio).c_str(), p.worstSong.c_str(), p.worstRatio <= 0.5 ? "met" : "MISSED");
-    std::printf ("(decode %.2f s for the whole set; text analysis %.2f s; phrase analysis %.2f s beyond it)\n", p.decodeSeconds, t.seconds, p.seconds);
+    std::printf ("(decode %.2f s for the whole set, the fastest of %d runs; text analysis %.2f s; phrase analysis %.2f s beyond it, the median of %d)\n",
+                 p.decodeSeconds,
+                 kTimingRuns,
+                 t.seconds,
+                 p.seconds,
+                 kTimingRuns);
 }
 
 } // namespace
