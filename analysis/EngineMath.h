@@ -124,4 +124,24 @@ inline juce::String fixedFourDecimals (double value)
     const auto text = digits.dropLastCharacters (4) + "." + digits.getLastCharacters (4);
     return value < 0.0 && ! units.isZero() ? "-" + text : text;
 }
+
+/** ln x for x > 0 in a fixed sequence of float operations: the same on every machine, unlike
+    a library's, which picks its code by the processor. Accurate to about one part in ten
+    million. ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| < 0.172. */
+inline float naturalLog (float x) noexcept
+{
+    int exponent = 0;
+    float mantissa = std::frexp (x, &exponent); // [0.5, 1)
+
+    if (mantissa < 0.70710678f)
+    {
+        mantissa = mantissa * 2.0f;
+        exponent = exponent - 1;
+    }
+
+    const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
+    const float t2 = t * t;
+    const float series = 2.0f + t2 * (0.66666667f + t2 * (0.4f + t2 * 0.28571429f));
+    return t * series + (float) exponent * 0.69314718f;
+}
 } // namespace korvane::drums

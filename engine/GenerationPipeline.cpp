@@ -31,9 +31,6 @@ namespace
     };
     // clang-format on
 
-    /** Bar lines and capture starts closer than this are one moment. */
-    constexpr double kSameMomentSeconds = 0.01;
-
     bool hostGaveTempo (const MusicalContext& host)
     {
         return host.hasTempo && host.bpm > 0.0;
@@ -63,7 +60,7 @@ namespace
 
         // A bar line within a few milliseconds of the capture's start is its start: the grid is
         // no finer than that, and a sliver of a bar would add a bar at the end.
-        const auto snap = (juce::int64) std::llround (kSameMomentSeconds * outcome.beats.sampleRate);
+        const auto snap = (juce::int64) std::llround (GenerationPipeline::kSameMomentSeconds * outcome.beats.sampleRate);
         outcome.firstBarSample = std::abs (outcome.beats.barLineSample) <= snap ? 0 : outcome.beats.barLineSample;
     }
 } // namespace

@@ -65,6 +65,10 @@ class GenerationPipeline
 public:
     GenerationPipeline() = delete;
 
+    /** Moments this close are one: a bar line this near a capture's start, or a first sound
+        this little before a bar line, is on it (hosts and trackers are a few samples out). */
+    static constexpr double kSameMomentSeconds = 0.010;
+
     /** Writes the rendered notes of an arrangement to the file it is given, or to a name of
         its own made from it; returns the file written, or an invalid File when none was. */
     using MidiFileSink = std::function<juce::File (const std::vector<MidiWriter::Note>&, const DrumArrangement&, const juce::File&)>;

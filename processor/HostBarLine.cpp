@@ -17,7 +17,7 @@ std::optional<HostBarLine> hostBarLineBefore (const KorvaneBeatloomAudioProcesso
     const double samplesPerQuarter = sampleRate * 60.0 / host.bpm;
     // A sound a hair before a bar line is on it: hosts place a region on a whole sample and
     // report positions a few samples either way, and the capture must not gain a whole bar.
-    const double tolerance = kOnTheBarLineSeconds * host.bpm / 60.0;
+    const double tolerance = korvane::drums::GenerationPipeline::kSameMomentSeconds * host.bpm / 60.0;
     const double soundPpq = host.ppqPosition + firstSound / samplesPerQuarter;
 
     double barLine = 0.0;

@@ -13,11 +13,8 @@ struct HostBarLine
     int64_t barNumber = 0;
 };
 
-/** A first sound this little before a bar line counts as on it. */
-inline constexpr double kOnTheBarLineSeconds = 0.010;
-
 /** The host's bar line at or before sample `firstSound` of a block the host reports `host`
-    for (or just after it, within kOnTheBarLineSeconds), or nothing when the host does not
+    for (or just after it, within GenerationPipeline::kSameMomentSeconds), or nothing when the host does not
     tell enough (position and tempo) to place it; without a metre the bars are 4/4.
     The bar start the host reports is used where it gives one; otherwise bars are counted from
     the start of its timeline in the current metre. */

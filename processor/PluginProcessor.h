@@ -239,7 +239,7 @@ private:
     bool latchCaptureEnd();
     void rememberHostContext (const HostTransportState& host) noexcept;
     void keepLeadIn (const float* const* source, int sourceCount, int numSamples, const HostTransportState& host) noexcept;
-    int startCaptureOnHostBar (const float* const* source, int sourceCount, int numSamples, const HostTransportState& host) noexcept;
+    int startCaptureOnHostBar (int firstSound, int numSamples, const HostTransportState& host) noexcept;
     void endCaptureOnAudioThread() noexcept;
     void waitForAudioThreadToLeaveCapture() const noexcept;
     void addSpectrogramSamples (const float* const* source, int numSourceChannels, int numSamples) noexcept;

@@ -183,7 +183,7 @@ void KorvaneBeatloomAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
             return;
 
         if (onHostBar)
-            blockStart = startCaptureOnHostBar (source.data.data(), source.count, numSamples, host);
+            blockStart = startCaptureOnHostBar (firstAudibleSample (source, numSamples, kAudibleThreshold), numSamples, host);
     }
 
     const int64_t captured = capturedSamples.load();
@@ -251,18 +251,8 @@ void KorvaneBeatloomAudioProcessor::keepLeadIn (const float* const* source,
 // block, or before it with the kept lead-in (and silence for what the host did not play). A
 // host that does not say where its bars are, or a bar line further back than the lead-in can
 // reach, leaves the capture starting with the block. Returns where in the block it starts.
-int KorvaneBeatloomAudioProcessor::startCaptureOnHostBar (const float* const* source,
-                                                          int sourceCount,
-                                                          int numSamples,
-                                                          const HostTransportState& host) noexcept
+int KorvaneBeatloomAudioProcessor::startCaptureOnHostBar (int firstSound, int numSamples, const HostTransportState& host) noexcept
 {
-    SourceChannels channels;
-    channels.count = juce::jmin (sourceCount, (int) channels.data.size());
-
-    for (int c = 0; c < channels.count; ++c)
-        channels.data[(size_t) c] = source[c];
-
-    const int firstSound = firstAudibleSample (channels, numSamples, kAudibleThreshold);
     const auto bar = host.isPlaying ? hostBarLineBefore (host, firstSound, currentSampleRate) : std::nullopt;
     const auto longestLeadIn = (int64_t) std::ceil (kMaxLeadInSeconds * currentSampleRate);
 

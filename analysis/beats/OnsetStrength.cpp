@@ -1,6 +1,7 @@
 #include "OnsetStrength.h"
 
 #include "Fft.h"
+#include "../EngineMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,27 +33,6 @@ namespace
     /** The pitch classes are read between these, where a bin is no wider than a semitone. */
     constexpr double kLowestPitchHz = 180.0;
     constexpr double kHighestPitchHz = 2000.0;
-
-    /** ln (1 + x) for x >= 0 in a fixed sequence of float operations: the same on every
-        machine, unlike a library's, which picks its code by the processor. Accurate to about
-        one part in ten million, far finer than an onset needs. */
-    float logOnePlus (float x)
-    {
-        int exponent = 0;
-        float mantissa = std::frexp (1.0f + x, &exponent); // [0.5, 1)
-
-        if (mantissa < 0.70710678f)
-        {
-            mantissa = mantissa * 2.0f;
-            exponent = exponent - 1;
-        }
-
-        // ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| < 0.172.
-        const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
-        const float t2 = t * t;
-        const float series = 2.0f + t2 * (0.66666667f + t2 * (0.4f + t2 * 0.28571429f));
-        return t * series + (float) exponent * 0.69314718f;
-    }
 
     struct BandBins
     {
@@ -151,7 +131,7 @@ namespace
             spectrum.perform (frame.data(), magnitudes.data());
 
             for (int bin = 1; bin < lastBin; ++bin)
-                levels[(size_t) bin] = logOnePlus (magnitudes[(size_t) bin] * toLevel);
+                levels[(size_t) bin] = naturalLog (1.0f + magnitudes[(size_t) bin] * toLevel);
 
             float strength = 0.0f, low = 0.0f, body = 0.0f;
 
@@ -225,7 +205,7 @@ namespace
             }
 
             for (auto& band : timbre)
-                band = logOnePlus (band * kTimbreScale);
+                band = naturalLog (1.0f + band * kTimbreScale);
 
             frames.chroma.push_back (chroma);
             frames.timbre.push_back (timbre);

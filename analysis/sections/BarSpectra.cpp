@@ -1,5 +1,6 @@
 #include "BarSpectra.h"
 
+#include "../EngineMath.h"
 #include "../beats/Fft.h"
 
 #include <algorithm>
@@ -65,24 +66,6 @@ namespace
             window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * pi * (double) i / (double) kWindow));
 
         return window;
-    }
-
-    /** ln x for x > 0: ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| < 0.172. */
-    float naturalLog (float x)
-    {
-        int exponent = 0;
-        float mantissa = std::frexp (x, &exponent); // [0.5, 1)
-
-        if (mantissa < 0.70710678f)
-        {
-            mantissa = mantissa * 2.0f;
-            exponent = exponent - 1;
-        }
-
-        const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
-        const float t2 = t * t;
-        const float series = 2.0f + t2 * (0.66666667f + t2 * (0.4f + t2 * 0.28571429f));
-        return t * series + (float) exponent * 0.69314718f;
     }
 } // namespace
 
