@@ -11,7 +11,6 @@ target_link_libraries(groovesmith_juce
         juce::juce_audio_basics
         juce::juce_audio_formats
         juce::juce_audio_processors
-        juce::juce_dsp
         juce::juce_graphics
         juce::juce_gui_basics
         juce::juce_gui_extra
@@ -57,3 +56,13 @@ target_compile_definitions(groovesmith_juce_devices PUBLIC
 set_target_properties(groovesmith_juce_devices PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     CXX_VISIBILITY_PRESET hidden)
+
+# The window, the host wrappers, the message loop and the sound card spend no time worth
+# optimising hard, and at -O3 they are most of a cold build (the window's module alone takes
+# two and a half minutes): they are compiled at -O1. The modules the engine and the drawing
+# run on keep the release flags.
+foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_audio_processors juce_events juce_data_structures
+                        juce_audio_devices juce_audio_utils)
+    set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
+        PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O1>)
+endforeach()

@@ -22,6 +22,7 @@ set_target_properties(groovesmith_editor_resources PROPERTIES POSITION_INDEPENDE
 add_library(groovesmith_processor STATIC ${processor_sources})
 target_include_directories(groovesmith_processor PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(groovesmith_processor PRIVATE -Wall -Wextra)
+groovesmith_precompile(groovesmith_processor WINDOW)
 target_link_libraries(groovesmith_processor PUBLIC groovesmith_engine groovesmith_editor_resources PRIVATE groovesmith_fftw)
 target_compile_definitions(groovesmith_processor PUBLIC
     GROOVESMITH_VERSION="${PROJECT_VERSION}")
@@ -71,6 +72,7 @@ list(FILTER standalone_sources EXCLUDE REGEX "/StandaloneApp\\.cpp$")
 # shared code does, since the linker reads that before it knows the holder needs it.
 add_library(groovesmith_standalone STATIC ${standalone_sources} ${CMAKE_SOURCE_DIR}/processor/PluginEntry.cpp)
 target_compile_options(groovesmith_standalone PRIVATE -Wall -Wextra)
+groovesmith_precompile(groovesmith_standalone WINDOW)
 target_link_libraries(groovesmith_standalone PUBLIC groovesmith_processor groovesmith_juce_devices)
 # JUCE's standalone header reads this wrapper flag: the library sees it as the application does.
 target_compile_definitions(groovesmith_standalone PUBLIC JucePlugin_Build_Standalone=1)

@@ -18,6 +18,8 @@ groovesmith_tool_library(groovesmith_player DIR player DEPENDS groovesmith_proce
 groovesmith_tool_library(groovesmith_picture DIR picture DEPENDS groovesmith_patterns)
 # Mixes the drums, rendered through a soundfont, under their song (preview/).
 groovesmith_tool_library(groovesmith_preview DIR preview DEPENDS groovesmith_player)
+groovesmith_precompile_as(groovesmith_player groovesmith_processor)
+groovesmith_precompile_as(groovesmith_preview groovesmith_processor)
 # Synthesises the demo song (demo/).
 groovesmith_tool_library(groovesmith_demo DIR demo DEPENDS groovesmith_juce)
 
