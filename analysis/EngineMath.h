@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace korvane::drums
@@ -131,7 +132,22 @@ inline juce::String fixedFourDecimals (double value)
 inline float naturalLog (float x) noexcept
 {
     int exponent = 0;
-    float mantissa = std::frexp (x, &exponent); // [0.5, 1)
+    float mantissa = 0.0f; // [0.5, 1)
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const auto biased = (int) ((bits >> 23) & 0xffu);
+
+    if (biased > 0 && biased < 0xff)
+    {
+        // A normal number: frexp's answer read from the bits, without a call per value.
+        exponent = biased - 126;
+        bits = (bits & 0x807fffffu) | 0x3f000000u;
+        std::memcpy (&mantissa, &bits, sizeof (mantissa));
+    }
+    else
+    {
+        mantissa = std::frexp (x, &exponent);
+    }
 
     if (mantissa < 0.70710678f)
     {

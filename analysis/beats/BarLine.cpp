@@ -57,7 +57,7 @@ namespace
     }
 } // namespace
 
-int barLineBeat (const OnsetFrames& frames, const ConstantGrid& grid, int beatsPerBar, int from, int to)
+int barLineBeat (const OnsetFrames& frames, const ConstantGrid& grid, int beatsPerBar, int from, int to, long long openingBeat)
 {
     if (beatsPerBar <= 1 || grid.period <= 0.0)
         return 0;
@@ -160,7 +160,7 @@ int barLineBeat (const OnsetFrames& frames, const ConstantGrid& grid, int beatsP
     }
 
     // Most songs begin on a bar line: the beat of the first sound is slightly favoured.
-    const auto opening = (size_t) (((grid.nearest (from) % beatsPerBar) + beatsPerBar) % beatsPerBar);
+    const auto opening = (size_t) (((openingBeat % beatsPerBar) + beatsPerBar) % beatsPerBar);
     sums[opening] += kOpeningBonus * counts[opening];
 
     int best = 0;

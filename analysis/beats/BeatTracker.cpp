@@ -22,8 +22,12 @@ namespace
         that a loud chorus and a quiet verse both show their beats. */
     constexpr int kLocalMeanFrames = 50;
 
-    /** Sound this far below the song's peak (-36 dB) is not yet heard as the song. */
+    /** Sound this far below the song's peak (-36 dB) is not yet heard as the song: a lead-in
+        that quiet is left before the bars, at any level the song is played at. */
     constexpr float kHeardBelowPeak = 0.016f;
+
+    /** Sound this far below the song's peak (-60 dB) is where the analysis starts. */
+    constexpr float kAnalysedBelowPeak = 0.001f;
 
     /** A beat or bar line this little after the first sound still counts as on it. */
     constexpr double kOnsetToleranceSeconds = 0.05;
@@ -176,8 +180,11 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
 
     auto& down = *downsampler;
     const float gain = 1.0f / (float) (numChannels * down.factor);
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The group the last block left open, then whole groups, then the start of the next: every
+    // group summed in order from zero, so the block size never changes the signal.
+    for (; i < numSamples && down.count > 0; ++i)
     {
         down.sum += mixed[(size_t) i];
 
@@ -189,26 +196,44 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
         }
     }
 
+    const int groups = (numSamples - i) / down.factor;
+    const auto written = signal.size();
+    signal.resize (written + (size_t) groups);
+
+    for (int g = 0; g < groups; ++g, i += down.factor)
+    {
+        float sum = 0.0f;
+
+        for (int j = 0; j < down.factor; ++j)
+            sum += mixed[(size_t) (i + j)];
+
+        signal[written + (size_t) g] = sum * gain;
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        down.sum += mixed[(size_t) i];
+        ++down.count;
+    }
+
     samplesSeen += numSamples;
 }
 
-juce::int64 BeatTracker::firstHeard (juce::int64 firstAudible) const
+juce::int64 BeatTracker::firstAbove (float shareOfPeak, juce::int64 notBefore) const
 {
-    // Far below the song's own peak a sound is not yet the song, however loud the master: a
-    // lead-in that quiet is left before the bars, at any level the song is played at.
     float peak = 0.0f;
 
     for (const auto v : signal)
         peak = std::max (peak, std::abs (v));
 
-    const float threshold = peak * kHeardBelowPeak;
+    const float threshold = peak * shareOfPeak;
     const auto factor = downsampler->factor;
 
-    for (auto i = (size_t) (firstAudible / factor); i < signal.size(); ++i)
+    for (auto i = (size_t) (notBefore / factor); i < signal.size(); ++i)
         if (std::abs (signal[i]) > threshold)
-            return std::max (firstAudible, (juce::int64) i * factor);
+            return std::max (notBefore, (juce::int64) i * factor);
 
-    return firstAudible;
+    return notBefore;
 }
 
 BeatTrack BeatTracker::finish()
@@ -221,8 +246,13 @@ BeatTrack BeatTracker::finish()
     if (firstSound < 0 || signal.empty())
         return track;
 
-    // The song at one level whatever its mastering: its RMS from the first sound on.
-    const auto soundStart = (size_t) (firstSound / downsampler->factor);
+    // What is analysed starts where the sound rises from silence against the song's own
+    // peak, not against a fixed level: played quieter, a song's faint first notes must not be
+    // left out, or the tempo and grid would move with the level.
+    const auto analysedFrom = firstAbove (kAnalysedBelowPeak, 0);
+
+    // The song at one level whatever its mastering: its RMS from there on.
+    const auto soundStart = (size_t) (analysedFrom / downsampler->factor);
     double power = 0.0;
 
     for (size_t i = soundStart; i < signal.size(); ++i)
@@ -236,7 +266,7 @@ BeatTrack BeatTracker::finish()
     const auto frames = measureOnsets (signal, downsampler->rate, (float) (1.0 / std::sqrt (power)));
     const auto novelty = withoutLocalMean (frames.strength);
     const auto framesPerSample = kFramesPerSecond / sampleRate;
-    const auto from = (int) std::floor ((double) firstSound * framesPerSample);
+    const auto from = (int) std::floor ((double) analysedFrom * framesPerSample);
     const auto to = (int) novelty.size();
 
     const std::vector<float> sounding (novelty.begin() + std::min (from, to), novelty.end());
@@ -282,12 +312,14 @@ BeatTrack BeatTracker::finish()
     if (! track.found)
         return track;
 
-    const int barBeat = barLineBeat (frames, grid, beatsPerBar, from, to);
+    // The song begins on the beat at or just after the start of what was analysed.
+    const double tolerance = std::min (kOnsetToleranceSeconds * kFramesPerSecond, grid.period / 4.0);
+    const auto openingBeat = (long long) std::floor (((double) from + tolerance - grid.phase) / grid.period);
+    const int barBeat = barLineBeat (frames, grid, beatsPerBar, from, to, openingBeat);
 
     // On the grid extended back from the song's beats: the first beat at the first sound, and
     // the bar line at or before it.
-    const double tolerance = std::min (kOnsetToleranceSeconds * kFramesPerSecond, grid.period / 4.0);
-    const double soundFrame = (double) firstHeard (firstSound) * framesPerSample;
+    const double soundFrame = (double) firstAbove (kHeardBelowPeak, firstSound) * framesPerSample;
     const auto firstBeat = (long long) std::ceil ((soundFrame - tolerance - grid.phase) / grid.period);
     auto barLine = (long long) std::floor ((soundFrame + tolerance - grid.phase) / grid.period);
 

@@ -5,6 +5,41 @@
 
 namespace korvane::drums
 {
+namespace
+{
+    /** The butterfly between the samples at `re`/`im` and `span` after them. */
+    inline void butterfly (float* re, float* im, float wr, float wi, int span)
+    {
+        const float pr = re[span] * wr - im[span] * wi;
+        const float pi = re[span] * wi + im[span] * wr;
+        re[span] = re[0] - pr;
+        im[span] = im[0] - pi;
+        re[0] = re[0] + pr;
+        im[0] = im[0] + pi;
+    }
+
+    /** One group of a stage: the `span` butterflies between the group's two halves. Each
+        butterfly does the same arithmetic whatever order they run in, so the compiler may run
+        several at once in vector registers and the result is still the same on every machine. */
+    void butterflies (float* re, float* im, const float* __restrict cosines, const float* __restrict sines, int span)
+    {
+        float* __restrict reA = re;
+        float* __restrict imA = im;
+        float* __restrict reB = re + span;
+        float* __restrict imB = im + span;
+
+        for (int k = 0; k < span; ++k)
+        {
+            const float pr = reB[k] * cosines[k] - imB[k] * sines[k];
+            const float pi = reB[k] * sines[k] + imB[k] * cosines[k];
+            reB[k] = reA[k] - pr;
+            imB[k] = imA[k] - pi;
+            reA[k] = reA[k] + pr;
+            imA[k] = imA[k] + pi;
+        }
+    }
+} // namespace
+
 MagnitudeSpectrum::MagnitudeSpectrum (int size)
     : n (size)
 {
@@ -37,6 +72,14 @@ MagnitudeSpectrum::MagnitudeSpectrum (int size)
         sines.push_back ((float) std::sin (angle));
     }
 
+    // Each stage's twiddles in order, stage after stage: w^(k n / length) for k < length / 2.
+    for (int length = 2; length <= half; length *= 2)
+        for (int k = 0; k < length / 2; ++k)
+        {
+            stageCosines.push_back (cosines[(size_t) (k * (n / length))]);
+            stageSines.push_back (sines[(size_t) (k * (n / length))]);
+        }
+
     real.resize ((size_t) half);
     imag.resize ((size_t) half);
 }
@@ -52,29 +95,29 @@ void MagnitudeSpectrum::transformHalf()
             std::swap (imag[(size_t) i], imag[(size_t) j]);
         }
 
-    float* re = real.data();
-    float* im = imag.data();
+    const float* stageCos = stageCosines.data();
+    const float* stageSin = stageSines.data();
 
     for (int length = 2; length <= half; length *= 2)
     {
-        const int stride = n / length; // the twiddle step of this stage in the full-size table
         const int span = length / 2;
 
-        for (int k = 0; k < span; ++k)
+        if (span < 8)
         {
-            const float wr = cosines[(size_t) (k * stride)], wi = sines[(size_t) (k * stride)];
-
-            for (int a = k; a < half; a += length)
-            {
-                const int b = a + span;
-                const float pr = re[b] * wr - im[b] * wi;
-                const float pi = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - pr;
-                im[b] = im[a] - pi;
-                re[a] = re[a] + pr;
-                im[a] = im[a] + pi;
-            }
+            // Short groups: twiddle by twiddle across the groups, as a loop over groups of a
+            // few butterflies each would spend more on its set-up than on the butterflies.
+            for (int k = 0; k < span; ++k)
+                for (int a = k; a < half; a += length)
+                    butterfly (real.data() + a, imag.data() + a, stageCos[k], stageSin[k], span);
         }
+        else
+        {
+            for (int group = 0; group < half; group += length)
+                butterflies (real.data() + group, imag.data() + group, stageCos, stageSin, span);
+        }
+
+        stageCos += span;
+        stageSin += span;
     }
 }
 

@@ -26,6 +26,7 @@ private:
     int n;
     std::vector<int> bitReversed;
     std::vector<float> cosines, sines; // e^(-2 pi i k / n) = cosines[k] + i sines[k], k < n / 2
+    std::vector<float> stageCosines, stageSines; // each stage's twiddles in a row
     std::vector<float> real, imag;
 };
 } // namespace korvane::drums

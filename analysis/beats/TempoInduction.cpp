@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace korvane::drums
 {
@@ -19,20 +21,25 @@ namespace
     /** The autocorrelation, each lag averaged over the frames it overlaps. */
     std::vector<double> autocorrelation (const std::vector<float>& signal, int maxLag)
     {
-        std::vector<double> result ((size_t) maxLag + 1, 0.0);
+        std::vector<double> sums ((size_t) maxLag + 1, 0.0);
         const auto n = (int) signal.size();
 
-        for (int lag = 0; lag <= maxLag && lag < n; ++lag)
+        // Frame by frame, every lag at once: each lag's sum still adds its products in the
+        // order of the frames, and the lags side by side can run in vector registers.
+        for (int i = 0; i < n; ++i)
         {
-            double sum = 0.0;
+            const double now = signal[(size_t) i];
+            const float* before = signal.data() + i;
+            double* __restrict lagSums = sums.data();
 
-            for (int i = lag; i < n; ++i)
-                sum += (double) signal[(size_t) i] * (double) signal[(size_t) (i - lag)];
-
-            result[(size_t) lag] = sum / (double) (n - lag);
+            for (int lag = 0, last = std::min (maxLag, i); lag <= last; ++lag)
+                lagSums[lag] += now * (double) before[-lag];
         }
 
-        return result;
+        for (int lag = 0; lag <= maxLag && lag < n; ++lag)
+            sums[(size_t) lag] = sums[(size_t) lag] / (double) (n - lag);
+
+        return sums;
     }
 
     /** The autocorrelation at a fractional lag, straight between lags. */
@@ -158,6 +165,7 @@ double beatLevel (const std::vector<float>& body, double period, double framesPe
         if (bpm < slowestBpm || bpm > fastestBpm)
             continue;
 
+        if (std::getenv ("GS_TRACE")) fprintf (stderr, "TRACE level period=%.3f (%.2f bpm) own=%.5f cand=%.3f (%.2f bpm) s=%.5f\n", period, 6000.0*60/100/period, bestStrength, candidate, bpm, strength (candidate));
         if (const double s = strength (candidate); s > bestStrength)
         {
             best = candidate;
