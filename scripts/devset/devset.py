@@ -43,7 +43,11 @@ CATALOGUE = [
     ("mod-rafkill-song2", "rafkill-data", MOD + "rafkill/music/song2.xm", "module: rock", {}),
     ("mod-heroes05", "heroes-sound-tracks", MOD + "heroes/mod/heroes05.xm", "module: techno", {}),
     ("mod-pekka-song12", "pekka-kana-2-data", MOD + "pekka-kana-2/data/music/song12.xm", "module: game pop", {}),
-    ("mod-big-march", "pingus-data", MOD + "pingus/data/music/the_big_march_in_space.it", "module: march", {}),
+    # Its highlight is Impulse Tracker's default (4 rows a beat, 16 a bar), which the notes do not
+    # follow: they recur every 12 rows, and of the 336 notes played, 296 fall on rows 0 and 6 of
+    # those 12 and none on rows 4 and 8, where a 4-row beat would fall. The beat is 6 rows.
+    ("mod-big-march", "pingus-data", MOD + "pingus/data/music/the_big_march_in_space.it", "module: march",
+     {"rows_per_beat": 6, "rows_per_bar": 24}),
     ("mod-pingus6", "pingus-data", MOD + "pingus/data/music/pingus-6.it", "module: game pop", {}),
 
     ("midi-busy-schedule", "openttd-openmsx", MSX + "busy_schedule.mid", "midi band: pop", {}),
@@ -83,7 +87,7 @@ def truth_and_render(source, options, raw_wav):
         truth = sources.truth_hydrogen(source, options.get("bpm"), options.get("repeats", 1))
         render = lambda: sources.render_hydrogen(source, raw_wav, options.get("bpm"), options.get("repeats", 1))
     elif source.lower().endswith((".mod", ".xm", ".s3m", ".it")):
-        truth = sources.truth_module(source)
+        truth = sources.truth_module(source, options.get("rows_per_beat"), options.get("rows_per_bar"))
         render = lambda: sources.render_module(source, raw_wav)
     elif source.endswith(".mid"):
         truth = sources.truth_midi(source)
