@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace korvane::drums
 {
@@ -165,7 +163,6 @@ double beatLevel (const std::vector<float>& body, double period, double framesPe
         if (bpm < slowestBpm || bpm > fastestBpm)
             continue;
 
-        if (std::getenv ("GS_TRACE")) fprintf (stderr, "TRACE level period=%.3f (%.2f bpm) own=%.5f cand=%.3f (%.2f bpm) s=%.5f\n", period, 6000.0*60/100/period, bestStrength, candidate, bpm, strength (candidate));
         if (const double s = strength (candidate); s > bestStrength)
         {
             best = candidate;
