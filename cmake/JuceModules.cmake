@@ -57,10 +57,14 @@ set_target_properties(groovesmith_juce_devices PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     CXX_VISIBILITY_PRESET hidden)
 
-# The window, the host wrappers, the message loop and the sound card spend no time worth
-# optimising hard, and at -O3 they are most of a cold build (the window's module alone takes
-# two and a half minutes): they are compiled at -O1. The modules the engine and the drawing
-# run on keep the release flags.
+# JUCE is compiled as Debian compiles its packages, at -O2 (a fifth less time than -O3 for the
+# same code); the window, the host wrappers, the message loop and the sound card spend no time
+# worth optimising and are most of a cold build (the window's module alone took two and a half
+# minutes at -O3): they are compiled at -O1. Our own sources keep the release flags.
+foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_formats juce_graphics)
+    set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
+        PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
+endforeach()
 foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_audio_processors juce_events juce_data_structures
                         juce_audio_devices juce_audio_utils)
     set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp

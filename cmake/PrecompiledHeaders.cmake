@@ -23,3 +23,9 @@ function(groovesmith_precompile_as target other)
     target_precompile_headers(${target} REUSE_FROM ${other})
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Winvalid-pch>)
 endfunction()
+
+# groovesmith_unity(<target>): the target's sources compiled a batch at a time, so what they
+# share (JUCE's inline functions and templates) is compiled once per batch, not per source.
+function(groovesmith_unity target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 9)
+endfunction()

@@ -11,6 +11,12 @@
 // folders it does not own and never follows a link.
 namespace korvane::files
 {
+/** The file exists and holds at least one byte. */
+inline bool holdsData (const juce::File& file)
+{
+    return file.existsAsFile() && file.getSize() > 0;
+}
+
 /** The XDG base folder named by `variable` when it holds an absolute path, else `fallback`. */
 juce::File xdgBaseFolder (const char* variable, const juce::File& fallback);
 

@@ -4,11 +4,6 @@
 
 namespace
 {
-bool holdsData (const juce::File& file)
-{
-    return file.existsAsFile() && file.getSize() > 0;
-}
-
 /** Copies source into a new private file named firstChoice or, when that is taken, with a
     counter; the copy, or an invalid File when the source cannot be read or copied. */
 juce::File copyIntoNewPrivateFile (const juce::File& source, const juce::File& firstChoice)
@@ -30,7 +25,7 @@ bool KorvaneBeatloomAudioProcessor::prepareMidiFileForDrag (juce::File& result)
     // The whole preparation holds the lock, so a finishing job cannot swap lastMidiFile midway.
     const juce::ScopedLock lock (stateLock);
 
-    if (! holdsData (lastMidiFile))
+    if (! korvane::files::holdsData (lastMidiFile))
     {
         appendLog ("MIDI drag blocked: source MIDI file is missing or empty.");
         return false;
@@ -46,7 +41,7 @@ bool KorvaneBeatloomAudioProcessor::prepareMidiFileForDrag (juce::File& result)
     const auto name = "korvane_drag_" + juce::String (juce::Time::currentTimeMillis()) + barPart + ".mid";
     dragCopyFile = folder == juce::File() ? juce::File() : copyIntoNewPrivateFile (lastMidiFile, folder.getChildFile (name));
 
-    if (holdsData (dragCopyFile))
+    if (korvane::files::holdsData (dragCopyFile))
     {
         result = dragCopyFile;
         appendLog ("MIDI drag prepared: file=" + dragCopyFile.getFileName() + ", bytes=" + juce::String (dragCopyFile.getSize()));

@@ -44,11 +44,6 @@ bool isBusy (JobState state)
            || state == JobState::Generating;
 }
 
-bool holdsData (const juce::File& file)
-{
-    return file.existsAsFile() && file.getSize() > 0;
-}
-
 juce::String failureText (bool regenerate)
 {
     return regenerate ? "Could not regenerate MIDI. Please try again." : "Could not generate MIDI. Please try again.";
@@ -291,7 +286,7 @@ void KorvaneBeatloomAudioProcessor::regenerateFromLastCapture (const juce::Strin
     {
         const juce::ScopedLock lock (stateLock);
 
-        if (! holdsData (lastCaptureWavFile))
+        if (! korvane::files::holdsData (lastCaptureWavFile))
             return;
     }
 
@@ -312,7 +307,7 @@ void KorvaneBeatloomAudioProcessor::regenerateFromLastCapture (const juce::Strin
     {
         const juce::ScopedLock lock (stateLock);
 
-        if (! holdsData (lastCaptureWavFile))
+        if (! korvane::files::holdsData (lastCaptureWavFile))
             return;
 
         wav = lastCaptureWavFile;

@@ -41,7 +41,7 @@ namespace
     }
 
     /** The autocorrelation at a fractional lag, straight between lags. */
-    double at (const std::vector<double>& acf, double lag)
+    double acfAt (const std::vector<double>& acf, double lag)
     {
         const auto index = (size_t) lag;
 
@@ -103,7 +103,7 @@ namespace
         double sum = 0.0;
 
         for (int m = 1; m <= kMultiples; ++m)
-            sum += at (acf, period * m) / m;
+            sum += acfAt (acf, period * m) / m;
 
         const double octaves = std::log2 (60.0 * framesPerSecond / period / kPreferredBpm) / kPreferenceOctaves;
         return sum * std::exp (-0.5 * octaves * octaves);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace korvane::drums;
 using groove_material::Drums;
 
@@ -76,16 +78,35 @@ TEST (BeatTracker, FindsTheTempoFirstBeatAndBarLineOfGroovesWithAndWithoutAPicku
 
 TEST (BeatTracker, GivesTheSameTrackAtAnyLevel)
 {
-    const auto audio = groove_material::song (kRate, 118.0, Drums::backbeat, 0.75, 1, 30.0);
-    const auto loud = trackInBlocks (audio);
+    constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double bpm = 118.0, barLine = 4.0;
+    const auto groove = groove_material::song (kRate, bpm, Drums::backbeat, 0.75, 1, 30.0);
 
-    for (const float gain : { 0.5f, 0.1f })
+    // The same groove after four seconds of a pad swelling from silence to -50 dBFS: played
+    // 20 dB quieter, the pad never rises above the audible threshold at all.
+    auto withLeadIn = groove_material::song (kRate, bpm, Drums::backbeat, barLine, 0, 34.0);
+    for (int i = 0; i < (int) (barLine * kRate); ++i)
     {
-        const auto quiet = trackInBlocks (audio, gain);
-        EXPECT_EQ (quiet.bpm, loud.bpm) << gain;
-        EXPECT_EQ (quiet.firstBeatSample, loud.firstBeatSample) << gain;
-        EXPECT_EQ (quiet.barLineSample, loud.barLineSample) << gain;
+        const double t = i / kRate;
+        withLeadIn.setSample (0, i, (float) (0.003 * t / barLine * std::sin (2 * pi * 220.0 * t)));
     }
+
+    for (const juce::AudioBuffer<float>* audio : { &groove, &std::as_const (withLeadIn) })
+    {
+        const auto loud = trackInBlocks (*audio);
+        ASSERT_TRUE (loud.found);
+
+        for (const float gain : { 0.5f, 0.1f })
+        {
+            const auto quiet = trackInBlocks (*audio, gain);
+            EXPECT_EQ (quiet.bpm, loud.bpm) << gain;
+            EXPECT_EQ (quiet.firstBeatSample, loud.firstBeatSample) << gain;
+            EXPECT_EQ (quiet.barLineSample, loud.barLineSample) << gain;
+        }
+    }
+
+    // The pad is no part of the song: its first beat is the groove's.
+    EXPECT_NEAR (seconds (trackInBlocks (withLeadIn).firstBeatSample), barLine, 0.015);
 }
 
 TEST (BeatTracker, RefusesPadsNoiseAndSilence)
