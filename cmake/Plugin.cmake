@@ -64,6 +64,15 @@ include(${CMAKE_CURRENT_LIST_DIR}/PatchedPluginClient.cmake)
 groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)
 groovesmith_patch_plugin_client(Groovesmith_LV2 juce_audio_plugin_client_LV2)
 
+# JUCE's format wrappers only pass calls and buffers on: like the host-facing modules
+# (cmake/JuceModules.cmake) they are compiled at -O1, patched copies and originals alike.
+foreach(folder IN ITEMS "${JUCE_MODULES_DIR}" "${GROOVESMITH_PATCHED_JUCE}")
+    foreach(format IN ITEMS VST3 LV2 Standalone utils)
+        set_source_files_properties("${folder}/juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp"
+            PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O1>)
+    endforeach()
+endforeach()
+
 # The standalone application listens to the sound card through the device modules. Its window,
 # transport and tempo bar (standalone/) are a library of their own, which the standalone tests
 # drive as the application does; the application class alone is compiled into the program.
