@@ -82,7 +82,7 @@ list(FILTER standalone_sources EXCLUDE REGEX "/StandaloneApp\\.cpp$")
 # shared code does, since the linker reads that before it knows the holder needs it.
 add_library(groovesmith_standalone STATIC ${standalone_sources} ${CMAKE_SOURCE_DIR}/processor/PluginEntry.cpp)
 target_compile_options(groovesmith_standalone PRIVATE -Wall -Wextra)
-groovesmith_precompile(groovesmith_standalone WINDOW)
+# One batch of sources: parsing JUCE once in it costs less than a precompiled header would.
 groovesmith_unity(groovesmith_standalone)
 target_link_libraries(groovesmith_standalone PUBLIC groovesmith_processor groovesmith_juce_devices)
 # JUCE's standalone header reads this wrapper flag: the library sees it as the application does.
