@@ -57,11 +57,12 @@ set_target_properties(groovesmith_juce_devices PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     CXX_VISIBILITY_PRESET hidden)
 
-# JUCE is compiled as Debian compiles its packages, at -O2 (a fifth less time than -O3 for the
-# same code); the window, the host wrappers, the message loop and the sound card spend no time
-# worth optimising and are most of a cold build (the window's module alone took two and a half
-# minutes at -O3): they are compiled at -O1. Our own sources keep the release flags.
-foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_formats juce_graphics)
+# Most of JUCE is compiled as Debian compiles its packages, at -O2 (a fifth less time than -O3
+# for the same code). The window, the host wrappers, the message loop and the sound card spend
+# no time worth optimising and are most of a cold build (the window's module alone took two and
+# a half minutes at -O3): they are compiled at -O1. The drawing module keeps -O3, which the
+# window's paint measurably needs, as do our own sources.
+foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_formats)
     set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
         PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
 endforeach()
