@@ -126,38 +126,62 @@ inline juce::String fixedFourDecimals (double value)
     return value < 0.0 && ! units.isZero() ? "-" + text : text;
 }
 
+namespace detail
+{
+    /** ln of mantissa * 2^exponent, mantissa in [0.5, 1): the series both logarithms below share. */
+    inline float logOfParts (float mantissa, int exponent) noexcept
+    {
+        // Branch-free, so a loop of them can run in vector registers (times one is exact).
+        const int small = mantissa < 0.70710678f ? 1 : 0;
+        mantissa = mantissa * (float) (1 + small);
+        exponent = exponent - small;
+
+        const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
+        const float t2 = t * t;
+        const float series = 2.0f + t2 * (0.66666667f + t2 * (0.4f + t2 * 0.28571429f));
+        return t * series + (float) exponent * 0.69314718f;
+    }
+
+    /** frexp's answer for a normal float, read from its bits. */
+    inline float mantissaOfNormal (float x, int& exponent) noexcept
+    {
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &x, sizeof (bits));
+        exponent = (int) ((bits >> 23) & 0xffu) - 126;
+        bits = (bits & 0x807fffffu) | 0x3f000000u;
+        float mantissa = 0.0f;
+        std::memcpy (&mantissa, &bits, sizeof (mantissa));
+        return mantissa;
+    }
+} // namespace detail
+
 /** ln x for x > 0 in a fixed sequence of float operations: the same on every machine, unlike
     a library's, which picks its code by the processor. Accurate to about one part in ten
     million. ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| < 0.172. */
 inline float naturalLog (float x) noexcept
 {
     int exponent = 0;
-    float mantissa = 0.0f; // [0.5, 1)
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &x, sizeof (bits));
-    const auto biased = (int) ((bits >> 23) & 0xffu);
+    const float mantissa = std::isnormal (x) ? detail::mantissaOfNormal (x, exponent) : std::frexp (x, &exponent);
+    return detail::logOfParts (mantissa, exponent);
+}
 
-    if (biased > 0 && biased < 0xff)
-    {
-        // A normal number: frexp's answer read from the bits, without a call per value.
-        exponent = biased - 126;
-        bits = (bits & 0x807fffffu) | 0x3f000000u;
-        std::memcpy (&mantissa, &bits, sizeof (mantissa));
-    }
-    else
-    {
-        mantissa = std::frexp (x, &exponent);
-    }
+/** naturalLog of each of `count` values, all at least 1, into `logs`: the same results, a
+    loop the compiler can run several values at a time. Any value that is not finite goes
+    through naturalLog itself. */
+inline void naturalLogsOfAtLeastOne (const float* values, float* logs, int count) noexcept
+{
+    int notFinite = 0;
 
-    if (mantissa < 0.70710678f)
+    for (int i = 0; i < count; ++i)
     {
-        mantissa = mantissa * 2.0f;
-        exponent = exponent - 1;
+        int exponent = 0;
+        const float mantissa = detail::mantissaOfNormal (values[i], exponent);
+        logs[i] = detail::logOfParts (mantissa, exponent);
+        notFinite |= values[i] <= 3.40282347e+38f ? 0 : 1;
     }
 
-    const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
-    const float t2 = t * t;
-    const float series = 2.0f + t2 * (0.66666667f + t2 * (0.4f + t2 * 0.28571429f));
-    return t * series + (float) exponent * 0.69314718f;
+    if (notFinite != 0)
+        for (int i = 0; i < count; ++i)
+            logs[i] = naturalLog (values[i]);
 }
 } // namespace korvane::drums

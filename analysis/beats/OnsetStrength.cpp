@@ -118,6 +118,7 @@ namespace
 
         MagnitudeSpectrum spectrum (kOnsetWindow);
         std::vector<float> frame ((size_t) kOnsetWindow), magnitudes ((size_t) spectrum.bins());
+        std::vector<float> scaled ((size_t) spectrum.bins(), 1.0f);
         std::vector<float> levels ((size_t) spectrum.bins(), 0.0f), previous ((size_t) spectrum.bins(), 0.0f);
         const int lastBin = bands[kBands - 1].end;
 
@@ -131,7 +132,9 @@ namespace
             spectrum.perform (frame.data(), magnitudes.data());
 
             for (int bin = 1; bin < lastBin; ++bin)
-                levels[(size_t) bin] = naturalLog (1.0f + magnitudes[(size_t) bin] * toLevel);
+                scaled[(size_t) bin] = 1.0f + magnitudes[(size_t) bin] * toLevel;
+
+            naturalLogsOfAtLeastOne (scaled.data() + 1, levels.data() + 1, lastBin - 1);
 
             float strength = 0.0f, low = 0.0f, body = 0.0f;
 
