@@ -4,6 +4,7 @@
 //
 //   GROOVESMITH_DEVSET=<folder of WAVs>   (default build/devset)
 //   GROOVESMITH_DEVSET_MANIFEST=<file>    (default bench/devset/manifest.tsv)
+#include "DevSetFiles.h"
 #include "analysis/beats/BeatTracker.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -64,13 +65,8 @@ struct SongResult
     double decodeSeconds = 0.0, trackerSeconds = 0.0, peerSeconds = 0.0;
 };
 
-juce::File sourceFolder() { return juce::File (GROOVESMITH_SOURCE_DIR); }
-
-juce::File fileFromEnvironment (const char* name, const juce::File& fallback)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr && *value != 0 ? juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (value)) : fallback;
-}
+using bench::fileFromEnvironment;
+using bench::sourceFolder;
 
 std::vector<Truth> readManifest (const juce::File& manifest)
 {

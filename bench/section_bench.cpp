@@ -7,6 +7,7 @@
 //
 //   GROOVESMITH_DEVSET=<folder of WAVs>             (default build/devset)
 //   GROOVESMITH_DEVSET_SECTIONS=<file>              (default bench/devset/sections.tsv)
+#include "DevSetFiles.h"
 #include "analysis/DrumAnalysisEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -62,13 +63,8 @@ struct SongResult
     double phraseCost = 0.0;
 };
 
-juce::File sourceFolder() { return juce::File (GROOVESMITH_SOURCE_DIR); }
-
-juce::File fileFromEnvironment (const char* name, const juce::File& fallback)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr && *value != 0 ? juce::File (juce::File::getCurrentWorkingDirectory().getChildFile (value)) : fallback;
-}
+using bench::fileFromEnvironment;
+using bench::sourceFolder;
 
 std::vector<int> barList (const juce::String& text)
 {

@@ -219,14 +219,8 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
     samplesSeen += numSamples;
 }
 
-juce::int64 BeatTracker::firstAbove (float shareOfPeak, juce::int64 notBefore) const
+juce::int64 BeatTracker::firstAbove (float threshold, juce::int64 notBefore) const
 {
-    float peak = 0.0f;
-
-    for (const auto v : signal)
-        peak = std::max (peak, std::abs (v));
-
-    const float threshold = peak * shareOfPeak;
     const auto factor = downsampler->factor;
 
     for (auto i = (size_t) (notBefore / factor); i < signal.size(); ++i)
@@ -249,7 +243,12 @@ BeatTrack BeatTracker::finish()
     // What is analysed starts where the sound rises from silence against the song's own
     // peak, not against a fixed level: played quieter, a song's faint first notes must not be
     // left out, or the tempo and grid would move with the level.
-    const auto analysedFrom = firstAbove (kAnalysedBelowPeak, 0);
+    float peak = 0.0f;
+
+    for (const auto v : signal)
+        peak = std::max (peak, std::abs (v));
+
+    const auto analysedFrom = firstAbove (peak * kAnalysedBelowPeak, 0);
 
     // The song at one level whatever its mastering: its RMS from there on.
     const auto soundStart = (size_t) (analysedFrom / downsampler->factor);
@@ -319,7 +318,7 @@ BeatTrack BeatTracker::finish()
 
     // On the grid extended back from the song's beats: the first beat at the first sound, and
     // the bar line at or before it.
-    const double soundFrame = (double) firstAbove (kHeardBelowPeak, firstSound) * framesPerSample;
+    const double soundFrame = (double) firstAbove (peak * kHeardBelowPeak, firstSound) * framesPerSample;
     const auto firstBeat = (long long) std::ceil ((soundFrame - tolerance - grid.phase) / grid.period);
     auto barLine = (long long) std::floor ((soundFrame + tolerance - grid.phase) / grid.period);
 

@@ -62,8 +62,8 @@ public:
 private:
     struct Downsampler;
 
-    /** The first sample at or after `notBefore` louder than this share of the song's peak. */
-    juce::int64 firstAbove (float shareOfPeak, juce::int64 notBefore) const;
+    /** The first sample at or after `notBefore` louder than `threshold`. */
+    juce::int64 firstAbove (float threshold, juce::int64 notBefore) const;
 
     double sampleRate;
     int beatsPerBar;

@@ -123,11 +123,13 @@ def is_drum_name(name):
         or any(word.startswith(short) and not word[len(short):].isalpha() for word in words for short in DRUM_ABBREVIATIONS)
 
 
-def module_activity(path):
+def module_activity(path, rows_per_beat=None, rows_per_bar=None):
+    """`rows_per_beat` and `rows_per_bar`, where given, override the module's highlight, as
+    they do for its beat truth (sources.truth_module)."""
     module = modules.read_module(path)
     stretch = modules.constant_stretch(module)
-    rows_per_beat = modules.rows_per_beat(module, stretch)
-    rows_per_bar = module.rows_per_bar_hint or 4 * rows_per_beat
+    rows_per_beat = rows_per_beat or modules.rows_per_beat(module, stretch)
+    rows_per_bar = rows_per_bar or module.rows_per_bar_hint or 4 * rows_per_beat
     activity = Activity()
     row_at = 0
     for number, played in zip(stretch.patterns_played, stretch.pattern_lengths):

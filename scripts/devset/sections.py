@@ -105,7 +105,7 @@ def activity_of(entry, source):
         return arrangement.hydrogen_activity(source, options.get("repeats", 1))
     if source.endswith(".mid"):
         return arrangement.midi_activity(source)
-    return arrangement.module_activity(source)
+    return arrangement.module_activity(source, options.get("rows_per_beat"), options.get("rows_per_bar"))
 
 
 def build(entry, out_dir, beat_truths):
