@@ -23,8 +23,7 @@ groovesmith_precompile_as(groovesmith_preview groovesmith_processor)
 # Synthesises the demo song (demo/).
 groovesmith_tool_library(groovesmith_demo DIR demo DEPENDS groovesmith_juce)
 
-# The drum preview renders through the system's FluidSynth, which is loaded only when a
-# preview is asked for (preview/DrumPreview.cpp says why): its headers, not its library.
-pkg_check_modules(GROOVESMITH_FLUIDSYNTH REQUIRED fluidsynth>=2)
-target_include_directories(groovesmith_preview PRIVATE ${GROOVESMITH_FLUIDSYNTH_INCLUDE_DIRS})
+# The drum preview renders through the system's FluidSynth, which it loads only when a preview
+# is asked for (preview/DrumPreview.cpp says why): it declares the functions it takes itself
+# (preview/FluidSynthApi.h), so building needs neither FluidSynth's library nor its headers.
 target_link_libraries(groovesmith_preview PRIVATE ${CMAKE_DL_LIBS})

@@ -1,11 +1,10 @@
 #include "DrumPreview.h"
 
+#include "FluidSynthApi.h"
 #include "analysis/CaptureFileReader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <fluidsynth.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -104,7 +103,7 @@ namespace
 
             // FluidSynth would print to standard error; its errors go into the tool's own
             // messages instead, and the rest is of no use to the user.
-            for (const int level : { FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG })
+            for (const int level : { fluidsynth::panic, fluidsynth::error, fluidsynth::warning, fluidsynth::information, fluidsynth::debug })
                 setLogFunction (level, &FluidSynth::log, this);
 
             // So do the GLib messages of the DLS reader FluidSynth tries a file on when its own
@@ -123,7 +122,7 @@ namespace
 
         static void log (int level, const char* message, void* data)
         {
-            if (level == FLUID_PANIC || level == FLUID_ERR)
+            if (level == fluidsynth::panic || level == fluidsynth::error)
                 static_cast<FluidSynth*> (data)->lastError = juce::String (juce::CharPointer_UTF8 (message));
         }
 
@@ -144,7 +143,7 @@ namespace
 
             settings = fluid.newSettings();
             // FluidSynth takes 8 to 96 kHz; the caller keeps to that.
-            if (settings == nullptr || fluid.setNumber (settings, "synth.sample-rate", sampleRate) != FLUID_OK)
+            if (settings == nullptr || fluid.setNumber (settings, "synth.sample-rate", sampleRate) != fluidsynth::ok)
             {
                 problem = "FluidSynth cannot run at " + juce::String (sampleRate) + " Hz";
                 return;
@@ -175,7 +174,7 @@ namespace
 
             fluid.lastError = {};
 
-            if (fluid.loadSoundfont (synth, path.toRawUTF8(), 1) == FLUID_FAILED)
+            if (fluid.loadSoundfont (synth, path.toRawUTF8(), 1) == fluidsynth::failed)
                 problem = "FluidSynth cannot load the soundfont " + path
                           + (fluid.lastError.isNotEmpty() ? " (" + fluid.lastError + ")" : juce::String()) + hint;
         }

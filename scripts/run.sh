@@ -28,9 +28,21 @@ out="$root/out"
 echo
 step "Making the demo song" "$tool" demo-song "$out/demo-song.wav"
 echo
-step "Making its drums" "$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" \
-    --png "$out/demo-song.png" --json "$out/demo-song.json" --preview "$out/demo-song-preview.wav"
+drums=("$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" --png "$out/demo-song.png" --json "$out/demo-song.json")
+# The preview plays the drums through FluidSynth and a General MIDI soundfont, which the plug-in
+# does not need: it is made when they are installed (scripts/test.sh installs them).
+preview=no
+if [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ] && /sbin/ldconfig -p | grep -q "libfluidsynth\.so\.3 "; then
+    preview=yes
+    drums+=(--preview "$out/demo-song-preview.wav")
+fi
+step "Making its drums" "${drums[@]}"
 echo
 echo "MIDI file: $out/demo-song.mid"
 echo "Picture:   $out/demo-song.png"
-echo "Preview:   $out/demo-song-preview.wav (the song with the drums under it)"
+if [ "$preview" = yes ]; then
+    echo "Preview:   $out/demo-song-preview.wav (the song with the drums under it)"
+else
+    echo "Preview:   to hear the drums under the song, install FluidSynth and its soundfont"
+    echo "           (sudo apt install libfluidsynth3 fluid-soundfont-gm) and add --preview preview.wav"
+fi
