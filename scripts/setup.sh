@@ -58,9 +58,10 @@ unpack_juce_cmake() {
     [ "$(cat "$into/stamp" 2>/dev/null)" = "$version $into" ] && return
     multiarch="$(gcc -print-multiarch)"
     download="$(mktemp -d)"
-    chmod 755 "$download" # apt's download user writes into it
+    [ "$(id -u)" -ne 0 ] || chown _apt "$download" # as root, apt downloads as its own user
     (cd "$download" && apt-get download -q "juce-modules-source=$version")
     rm -rf "$into"
+    mkdir -p "$into"
     dpkg-deb -x "$download"/juce-modules-source_*.deb "$into"
     rm -rf "$download"
     # Its CMake files name their neighbours and the tools by their installed paths.
