@@ -57,17 +57,20 @@ set_target_properties(groovesmith_juce_devices PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     CXX_VISIBILITY_PRESET hidden)
 
-# Most of JUCE is compiled as Debian compiles its packages, at -O2 (a fifth less time than -O3
-# for the same code). The window, the host wrappers, the message loop and the sound card spend
-# no time worth optimising and are most of a cold build (the window's module alone took two and
-# a half minutes at -O3): they are compiled at -O1. The drawing module keeps -O3, which the
-# window's paint measurably needs, as do our own sources.
-foreach(module IN ITEMS juce_core juce_audio_basics juce_audio_formats)
+# JUCE is most of a cold build, and little of it runs where speed matters. The modules the engine
+# leans on (audio buffers and the file readers) are compiled as Debian compiles its packages, at
+# -O2; the rest of the core at -O1. The window, the host wrappers and the sound card are compiled
+# at -O0: they lay out, route and call into the drawing module and our own code, which do the
+# work and keep -O3 (the window's paint measures the same either way).
+foreach(module IN ITEMS juce_audio_basics juce_audio_formats)
     set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
         PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
 endforeach()
-foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_audio_processors juce_events juce_data_structures
-                        juce_audio_devices juce_audio_utils)
+foreach(module IN ITEMS juce_core juce_events juce_data_structures)
     set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
         PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O1>)
+endforeach()
+foreach(module IN ITEMS juce_gui_basics juce_gui_extra juce_audio_processors juce_audio_devices juce_audio_utils)
+    set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
+        PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O0>)
 endforeach()

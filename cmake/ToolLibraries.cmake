@@ -16,6 +16,7 @@ endfunction()
 groovesmith_tool_library(groovesmith_player DIR player DEPENDS groovesmith_processor)
 # Draws the arrangement as a PNG (picture/).
 groovesmith_tool_library(groovesmith_picture DIR picture DEPENDS groovesmith_patterns)
+groovesmith_unity(groovesmith_picture)
 # Mixes the drums, rendered through a soundfont, under their song (preview/).
 groovesmith_tool_library(groovesmith_preview DIR preview DEPENDS groovesmith_player)
 groovesmith_precompile_as(groovesmith_player groovesmith_processor)
