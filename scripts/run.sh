@@ -11,7 +11,9 @@ step() { # <what> <command...>
     echo "== $what took $((SECONDS - start)) s"
 }
 step "Installing the packages" "$root/scripts/setup.sh" --product
-step "Building" env GROOVESMITH_PRODUCT_ONLY=1 "$root/scripts/build.sh" Release
+# Without the compiler cache: ninja already rebuilds only what changed, and filling a cold cache
+# costs a tenth more time (it preprocesses every source to find it).
+step "Building" env GROOVESMITH_PRODUCT_ONLY=1 CCACHE_DISABLE=1 "$root/scripts/build.sh" Release
 
 artefacts="$root/build/release/Groovesmith_artefacts/Release"
 install_bundle() { # <bundle> <folder>
