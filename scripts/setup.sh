@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 product_packages=(
-    build-essential cmake ninja-build pkg-config ccache
+    g++ cmake ninja-build pkg-config ccache
     juce-modules-source-data
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
@@ -17,7 +17,7 @@ product_packages=(
 )
 
 test_packages=(
-    juce-modules-source
+    build-essential juce-modules-source
     # generate --preview's FluidSynth and soundfont, and FluidSynth's header for its test
     libfluidsynth-dev fluid-soundfont-gm
     clang libclang-rt-14-dev
