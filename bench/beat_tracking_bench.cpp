@@ -63,6 +63,8 @@ struct SongResult
     Estimate ours, peer;
     bool oursLevelInvariant = false, peerLevelInvariant = false;
     double decodeSeconds = 0.0, trackerSeconds = 0.0, peerSeconds = 0.0;
+    /** The same song decoded from FLAC, as songs are more often kept than as WAV. */
+    double flacDecodeSeconds = 0.0;
 };
 
 using bench::fileFromEnvironment;
@@ -96,6 +98,27 @@ std::vector<Truth> readManifest (const juce::File& manifest)
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** How long decoding `audio` takes when it is kept as 16-bit FLAC (encoded in memory first). */
+double flacDecodeSeconds (const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::FlacAudioFormat flac;
+    juce::MemoryBlock encoded;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), sampleRate,
+                                                                               (unsigned int) audio.getNumChannels(), 16, {}, 5));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return 0.0;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (encoded, false), true));
+    if (reader == nullptr)
+        return 0.0;
+    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+    return secondsSince (start);
 }
 
 /** Distance from `seconds` to the nearest point of the grid origin + k * period, any k. */
@@ -225,6 +248,7 @@ std::optional<SongResult> measureSong (juce::AudioFormatManager& formats, const 
     const double sampleRate = reader->sampleRate;
     const juce::int64 firstSound = firstSoundSample (audio);
     const juce::AudioBuffer<float> original (audio);
+    result.flacDecodeSeconds = flacDecodeSeconds (original, sampleRate);
 
     const auto trackerStart = std::chrono::steady_clock::now();
     result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar);
@@ -264,7 +288,7 @@ struct Figures
     int beatSongs = 0, noBeatSongs = 0;
     int tempoRight = 0, tempoRightOrOctave = 0, firstBeatRight = 0, barLineRight = 0;
     int beatSongsRefused = 0, noBeatRefused = 0, levelInvariant = 0;
-    double trackerSeconds = 0.0, decodeSeconds = 0.0, worstRatio = 0.0;
+    double trackerSeconds = 0.0, decodeSeconds = 0.0, flacDecodeSeconds = 0.0, worstRatio = 0.0;
     std::string worstSong;
 };
 
@@ -277,6 +301,7 @@ Figures figuresOf (const std::vector<SongResult>& results, bool ours)
         const double seconds = ours ? r.trackerSeconds : r.peerSeconds;
         f.trackerSeconds += seconds;
         f.decodeSeconds += r.decodeSeconds;
+        f.flacDecodeSeconds += r.flacDecodeSeconds;
         if (seconds / r.decodeSeconds > f.worstRatio)
         {
             f.worstRatio = seconds / r.decodeSeconds;
@@ -351,7 +376,13 @@ void printFigures (const Figures& o, const Figures& p)
     printFigure ("tracker time / decode time, worst song", juce::String (o.worstRatio, 3).toStdString() + "x",
                  juce::String (p.worstRatio, 3).toStdString() + "x", "<= 0.5x", o.worstRatio <= 0.5, o.worstRatio <= p.worstRatio);
     std::printf ("%-44s %14s %14s\n", "  worst song", o.worstSong.c_str(), p.worstSong.c_str());
-    std::printf ("(decode: %.2f s for the whole set; ours %.2f s, aubio %.2f s)\n", o.decodeSeconds, o.trackerSeconds, p.trackerSeconds);
+    // The decode above is of 16-bit WAV, little more than a copy; the same songs as FLAC show
+    // the tracker against the decode of a compressed file.
+    const double flacRatio = o.trackerSeconds / o.flacDecodeSeconds, peerFlacRatio = p.trackerSeconds / p.flacDecodeSeconds;
+    printFigure ("tracker time / FLAC decode time, whole set", juce::String (flacRatio, 3).toStdString() + "x",
+                 juce::String (peerFlacRatio, 3).toStdString() + "x", "<= 0.5x (the songs as FLAC)", flacRatio <= 0.5, flacRatio <= peerFlacRatio);
+    std::printf ("(decode: %.2f s for the whole set as WAV, %.2f s as FLAC; ours %.2f s, aubio %.2f s)\n", o.decodeSeconds, o.flacDecodeSeconds,
+                 o.trackerSeconds, p.trackerSeconds);
 }
 } // namespace
 
