@@ -59,9 +59,10 @@ set_target_properties(groovesmith_juce_devices PROPERTIES
 
 # JUCE is most of a cold build, and little of it runs where speed matters. The modules the engine
 # leans on (audio buffers and the file readers) are compiled as Debian compiles its packages, at
-# -O2; the rest of the core at -O1. The window, the host wrappers and the sound card are compiled
-# at -O0: they lay out, route and call into the drawing module and our own code, which do the
-# work and keep -O3 (the window's paint measures the same either way).
+# -O2; the rest of the core at -O1. The window's widgets, the plug-in interface classes and the
+# sound card are compiled at -O0: they lay out, route and call into the drawing module and our
+# own code, which do the work and keep -O3 (the window's paint measures the same either way).
+# The format wrappers, on the audio thread's path, stay at -O1 (cmake/Plugin.cmake).
 foreach(module IN ITEMS juce_audio_basics juce_audio_formats)
     set_source_files_properties(${JUCE_MODULES_DIR}/${module}/${module}.cpp
         PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)

@@ -64,8 +64,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/PatchedPluginClient.cmake)
 groovesmith_patch_plugin_client(Groovesmith_VST3 juce_audio_plugin_client_VST3)
 groovesmith_patch_plugin_client(Groovesmith_LV2 juce_audio_plugin_client_LV2)
 
-# JUCE's format wrappers only pass calls and buffers on: like the host-facing modules
-# (cmake/JuceModules.cmake) they are compiled at -O1, patched copies and originals alike.
+# JUCE's format wrappers only pass calls and buffers on, but every audio block goes through them:
+# they are compiled at -O1 (cmake/JuceModules.cmake says why most of JUCE is not at -O3),
+# patched copies and originals alike.
 foreach(folder IN ITEMS "${JUCE_MODULES_DIR}" "${GROOVESMITH_PATCHED_JUCE}")
     foreach(format IN ITEMS VST3 LV2 Standalone utils)
         set_source_files_properties("${folder}/juce_audio_plugin_client/juce_audio_plugin_client_${format}.cpp"

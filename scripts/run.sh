@@ -32,7 +32,8 @@ step "Making the demo song" "$tool" demo-song "$out/demo-song.wav"
 echo
 drums=("$tool" generate "$out/demo-song.wav" --bpm 128 -o "$out/demo-song.mid" --png "$out/demo-song.png" --json "$out/demo-song.json")
 # The preview plays the drums through FluidSynth and a General MIDI soundfont, which the plug-in
-# does not need: it is made when they are installed (scripts/test.sh installs them).
+# does not need: it is made when they are installed (scripts/test.sh installs them). The file is
+# the tool's default soundfont (preview/DrumPreview.h).
 preview=no
 if [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ] && /sbin/ldconfig -p | grep -q "libfluidsynth\.so\.3 "; then
     preview=yes

@@ -128,8 +128,7 @@ def module_activity(path, rows_per_beat=None, rows_per_bar=None):
     they do for its beat truth (sources.truth_module)."""
     module = modules.read_module(path)
     stretch = modules.constant_stretch(module)
-    rows_per_beat = rows_per_beat or modules.rows_per_beat(module, stretch)
-    rows_per_bar = rows_per_bar or module.rows_per_bar_hint or 4 * rows_per_beat
+    rows_per_beat, rows_per_bar = modules.beat_and_bar_rows(module, stretch, rows_per_beat, rows_per_bar)
     activity = Activity()
     row_at = 0
     for number, played in zip(stretch.patterns_played, stretch.pattern_lengths):

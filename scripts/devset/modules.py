@@ -369,6 +369,13 @@ def rows_per_beat(module, stretch):
     return 4
 
 
+def beat_and_bar_rows(module, stretch, beat_rows=None, bar_rows=None):
+    """(rows a beat, rows a bar): the module's highlight, or where given the catalogue's rows,
+    which override it (its entry says why)."""
+    beat = beat_rows or rows_per_beat(module, stretch)
+    return beat, bar_rows or module.rows_per_bar_hint or 4 * beat
+
+
 def instrument_names(path):
     """{instrument number: name} as the module names its instruments (or, where notes name
     samples directly, its samples)."""

@@ -32,8 +32,7 @@ def truth_module(path, rows_per_beat=None, rows_per_bar=None):
     module's highlight says (a catalogue entry says why)."""
     module = modules.read_module(path)
     stretch = modules.constant_stretch(module)
-    rows_per_beat = rows_per_beat or modules.rows_per_beat(module, stretch)
-    rows_per_bar = rows_per_bar or module.rows_per_bar_hint or 4 * rows_per_beat
+    rows_per_beat, rows_per_bar = modules.beat_and_bar_rows(module, stretch, rows_per_beat, rows_per_bar)
     if rows_per_bar % rows_per_beat:
         raise ValueError("bar is not a whole number of beats")
     # The grid holds while every pattern played is whole bars; a part-bar pattern ends it.
