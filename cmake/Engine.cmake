@@ -5,7 +5,7 @@
 
 # Results must not depend on the compiler's choices: no fused multiply-add
 # contraction, no fast-math, IEEE semantics everywhere in the engine.
-set(GROOVESMITH_ENGINE_FLAGS -ffp-contract=off -fno-fast-math -Wall -Wextra)
+set(GROOVESMITH_ENGINE_FLAGS -ffp-contract=off -fno-fast-math -fno-math-errno -Wall -Wextra)
 
 # groovesmith_engine_library(name DIRS dir... DEPENDS lib...)
 function(groovesmith_engine_library name)

@@ -132,6 +132,78 @@ namespace
 
         return clarity * sharpness;
     }
+
+    /** a + b, sample by sample, into `sums` (which may be `a`). */
+    void addChannels (const float* a, const float* b, float* sums, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            sums[i] = a[i] + b[i];
+    }
+
+    /** The largest magnitude of the samples. Kept in eight running maxima that the compiler
+        can hold in vector registers: the largest is the same whatever order they are met in. */
+    float peakOf (const std::vector<float>& samples)
+    {
+        constexpr int lanes = 8;
+        float peaks[lanes] = {};
+        const auto count = samples.size();
+        size_t i = 0;
+
+        for (; i + lanes <= count; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float magnitude = std::abs (samples[i + (size_t) j]);
+                peaks[j] = magnitude > peaks[j] ? magnitude : peaks[j];
+            }
+
+        for (; i < count; ++i)
+            peaks[0] = std::max (peaks[0], std::abs (samples[i]));
+
+        float peak = 0.0f;
+
+        for (const auto p : peaks)
+            peak = std::max (peak, p);
+
+        return peak;
+    }
+
+    /** Each group of `factor` samples summed in order from zero, times `gain`. */
+    template <int factor>
+    void sumGroupsOf (const float* __restrict samples, float* __restrict sums, int groups, float gain)
+    {
+        for (int g = 0; g < groups; ++g)
+        {
+            float sum = 0.0f;
+
+            for (int j = 0; j < factor; ++j)
+                sum += samples[g * factor + j];
+
+            sums[g] = sum * gain;
+        }
+    }
+
+    /** The same for any factor; the usual ones with the group's size known to the compiler,
+        which then sums several groups at once. */
+    void sumGroups (const float* samples, float* sums, int groups, int factor, float gain)
+    {
+        switch (factor)
+        {
+            case 2: return sumGroupsOf<2> (samples, sums, groups, gain);
+            case 4: return sumGroupsOf<4> (samples, sums, groups, gain);
+            case 8: return sumGroupsOf<8> (samples, sums, groups, gain);
+            default: break;
+        }
+
+        for (int g = 0; g < groups; ++g)
+        {
+            float sum = 0.0f;
+
+            for (int j = 0; j < factor; ++j)
+                sum += samples[g * factor + j];
+
+            sums[g] = sum * gain;
+        }
+    }
 } // namespace
 
 /** Averages groups of samples down to about the tracking rate. */
@@ -170,13 +242,19 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
                 firstSound = samplesSeen + i;
 
     // The channels are mixed in one pass over each, which the compiler can vectorise, then
-    // averaged down to the tracking rate.
-    mixed.resize ((size_t) numSamples);
-    std::copy (channels[0], channels[0] + numSamples, mixed.begin());
+    // averaged down to the tracking rate. One channel needs no mixing.
+    const float* mix = channels[0];
 
-    for (int c = 1; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            mixed[(size_t) i] += channels[c][i];
+    if (numChannels > 1)
+    {
+        mixed.resize ((size_t) numSamples);
+        addChannels (channels[0], channels[1], mixed.data(), numSamples);
+
+        for (int c = 2; c < numChannels; ++c)
+            addChannels (mixed.data(), channels[c], mixed.data(), numSamples);
+
+        mix = mixed.data();
+    }
 
     auto& down = *downsampler;
     const float gain = 1.0f / (float) (numChannels * down.factor);
@@ -186,7 +264,7 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
     // group summed in order from zero, so the block size never changes the signal.
     for (; i < numSamples && down.count > 0; ++i)
     {
-        down.sum += mixed[(size_t) i];
+        down.sum += mix[i];
 
         if (++down.count == down.factor)
         {
@@ -199,20 +277,12 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
     const int groups = (numSamples - i) / down.factor;
     const auto written = signal.size();
     signal.resize (written + (size_t) groups);
-
-    for (int g = 0; g < groups; ++g, i += down.factor)
-    {
-        float sum = 0.0f;
-
-        for (int j = 0; j < down.factor; ++j)
-            sum += mixed[(size_t) (i + j)];
-
-        signal[written + (size_t) g] = sum * gain;
-    }
+    sumGroups (mix + i, signal.data() + written, groups, down.factor, gain);
+    i += groups * down.factor;
 
     for (; i < numSamples; ++i)
     {
-        down.sum += mixed[(size_t) i];
+        down.sum += mix[i];
         ++down.count;
     }
 
@@ -243,10 +313,7 @@ BeatTrack BeatTracker::finish()
     // What is analysed starts where the sound rises from silence against the song's own
     // peak, not against a fixed level: played quieter, a song's faint first notes must not be
     // left out, or the tempo and grid would move with the level.
-    float peak = 0.0f;
-
-    for (const auto v : signal)
-        peak = std::max (peak, std::abs (v));
+    const float peak = peakOf (signal);
 
     const auto analysedFrom = firstAbove (peak * kAnalysedBelowPeak, 0);
 

@@ -1,12 +1,14 @@
 #include "Fft.h"
 
 #include <cmath>
-#include <utility>
 
 namespace korvane::drums
 {
 namespace
 {
+    /** The first three stages work within blocks of this many samples. */
+    constexpr int kBlock = 8;
+
     /** The butterfly between the samples at `re`/`im` and `span` after them. */
     inline void butterfly (float* re, float* im, float wr, float wi, int span)
     {
@@ -18,20 +20,19 @@ namespace
         im[0] = im[0] + pi;
     }
 
-    /** One group of a stage: the `span` butterflies between the group's two halves. Each
-        butterfly does the same arithmetic whatever order they run in, so the compiler may run
-        several at once in vector registers and the result is still the same on every machine. */
-    void butterflies (float* re, float* im, const float* __restrict cosines, const float* __restrict sines, int span)
+    /** `count` butterflies side by side, between the samples of A and those of B, each with
+        its own twiddle (`twiddleStep` 1) or all with the same (`twiddleStep` 0). Each butterfly
+        does the same arithmetic whatever order they run in, so the compiler may run several at
+        once in vector registers and the result is still the same on every machine. */
+    template <int twiddleStep>
+    void butterflies (float* __restrict reA, float* __restrict imA, float* __restrict reB, float* __restrict imB,
+                      const float* __restrict cosines, const float* __restrict sines, int count)
     {
-        float* __restrict reA = re;
-        float* __restrict imA = im;
-        float* __restrict reB = re + span;
-        float* __restrict imB = im + span;
-
-        for (int k = 0; k < span; ++k)
+        for (int k = 0; k < count; ++k)
         {
-            const float pr = reB[k] * cosines[k] - imB[k] * sines[k];
-            const float pi = reB[k] * sines[k] + imB[k] * cosines[k];
+            const float wr = cosines[k * twiddleStep], wi = sines[k * twiddleStep];
+            const float pr = reB[k] * wr - imB[k] * wi;
+            const float pi = reB[k] * wi + imB[k] * wr;
             reB[k] = reA[k] - pr;
             imB[k] = imA[k] - pi;
             reA[k] = reA[k] + pr;
@@ -49,7 +50,11 @@ MagnitudeSpectrum::MagnitudeSpectrum (int size)
     while ((1 << bits) < half)
         ++bits;
 
-    bitReversed.resize ((size_t) half);
+    // The short first stages would each be a few butterflies per group, too few to run side by
+    // side. So the samples are laid out in columns, block b's j-th sample at row j, column b,
+    // and each butterfly of those stages runs between two rows, across every block at once.
+    const int columns = half % kBlock == 0 ? half / kBlock : 0;
+    columnStages = columns > 0 ? kBlock : 0;
 
     for (int i = 0; i < half; ++i)
     {
@@ -59,7 +64,7 @@ MagnitudeSpectrum::MagnitudeSpectrum (int size)
             if ((i >> b) & 1)
                 reversed |= 1 << (bits - 1 - b);
 
-        bitReversed[(size_t) i] = reversed;
+        loadPlace.push_back (columns > 0 ? (reversed % kBlock) * columns + reversed / kBlock : reversed);
     }
 
     // The half-size transform uses the even twiddles, the split of the packed real input all.
@@ -82,30 +87,66 @@ MagnitudeSpectrum::MagnitudeSpectrum (int size)
 
     real.resize ((size_t) half);
     imag.resize ((size_t) half);
+    columnsReal.resize ((size_t) half);
+    columnsImag.resize ((size_t) half);
+    mirroredReal.resize ((size_t) half);
+    mirroredImag.resize ((size_t) half);
 }
 
-void MagnitudeSpectrum::transformHalf()
+void MagnitudeSpectrum::loadInColumns (const float* frame)
 {
+    // The real frame packed as half as many complex samples (even in the real part, odd in
+    // the imaginary), each put straight into its bit-reversed place.
     const int half = n / 2;
+    float* re = columnStages > 0 ? columnsReal.data() : real.data();
+    float* im = columnStages > 0 ? columnsImag.data() : imag.data();
 
     for (int i = 0; i < half; ++i)
-        if (const int j = bitReversed[(size_t) i]; j > i)
-        {
-            std::swap (real[(size_t) i], real[(size_t) j]);
-            std::swap (imag[(size_t) i], imag[(size_t) j]);
-        }
-
-    const float* stageCos = stageCosines.data();
-    const float* stageSin = stageSines.data();
-
-    for (int length = 2; length <= half; length *= 2)
     {
-        const int span = length / 2;
+        re[loadPlace[(size_t) i]] = frame[2 * i];
+        im[loadPlace[(size_t) i]] = frame[2 * i + 1];
+    }
+}
 
-        if (span < 8)
+void MagnitudeSpectrum::transformShortSpans()
+{
+    const int half = n / 2;
+    const int columns = half / kBlock;
+    float* re = columnsReal.data();
+    float* im = columnsImag.data();
+
+    // Stage by stage (spans 1, 2 and 4), the butterflies between row j and row j + span; a
+    // stage's twiddles start at entry span - 1 of the stages' list.
+    for (int span = 1; span < kBlock; span *= 2)
+        for (int j = 0; j < kBlock; ++j)
+            if (const int k = j & (2 * span - 1); k < span)
+            {
+                const auto a = (size_t) (j * columns), b = (size_t) ((j + span) * columns);
+                butterflies<0> (re + a, im + a, re + b, im + b, &stageCosines[(size_t) (span - 1 + k)],
+                                &stageSines[(size_t) (span - 1 + k)], columns);
+            }
+
+    for (int j = 0; j < kBlock; ++j)
+        for (int column = 0; column < columns; ++column)
         {
-            // Short groups: twiddle by twiddle across the groups, as a loop over groups of a
-            // few butterflies each would spend more on its set-up than on the butterflies.
+            real[(size_t) (column * kBlock + j)] = re[(size_t) (j * columns + column)];
+            imag[(size_t) (column * kBlock + j)] = im[(size_t) (j * columns + column)];
+        }
+}
+
+void MagnitudeSpectrum::transformLongSpans (int fromSpan)
+{
+    const int half = n / 2;
+    const float* stageCos = stageCosines.data() + (fromSpan - 1);
+    const float* stageSin = stageSines.data() + (fromSpan - 1);
+
+    for (int span = fromSpan; span < half; span *= 2)
+    {
+        const int length = 2 * span;
+
+        if (span < kBlock)
+        {
+            // Only in transforms too small for columns: twiddle by twiddle across the groups.
             for (int k = 0; k < span; ++k)
                 for (int a = k; a < half; a += length)
                     butterfly (real.data() + a, imag.data() + a, stageCos[k], stageSin[k], span);
@@ -113,7 +154,11 @@ void MagnitudeSpectrum::transformHalf()
         else
         {
             for (int group = 0; group < half; group += length)
-                butterflies (real.data() + group, imag.data() + group, stageCos, stageSin, span);
+            {
+                float* re = real.data() + group;
+                float* im = imag.data() + group;
+                butterflies<1> (re, im, re + span, im + span, stageCos, stageSin, span);
+            }
         }
 
         stageCos += span;
@@ -121,36 +166,50 @@ void MagnitudeSpectrum::transformHalf()
     }
 }
 
-void MagnitudeSpectrum::perform (const float* frame, float* magnitudes)
+void MagnitudeSpectrum::splitIntoMagnitudes (float* magnitudes)
 {
-    // The real frame packed as half as many complex samples (even in the real part, odd in
-    // the imaginary), transformed at half size and split into the full spectrum.
     const int half = n / 2;
-
-    for (int i = 0; i < half; ++i)
-    {
-        real[(size_t) i] = frame[2 * i];
-        imag[(size_t) i] = frame[2 * i + 1];
-    }
-
-    transformHalf();
-
     magnitudes[0] = std::abs (real[0] + imag[0]);
     magnitudes[half] = std::abs (real[0] - imag[0]);
+
+    // X[half - k] beside X[k], so that the loop below reads both in order.
+    for (int k = 1; k < half; ++k)
+    {
+        mirroredReal[(size_t) k] = real[(size_t) (half - k)];
+        mirroredImag[(size_t) k] = imag[(size_t) (half - k)];
+    }
+
+    const float* __restrict re = real.data();
+    const float* __restrict im = imag.data();
+    const float* __restrict mirrorRe = mirroredReal.data();
+    const float* __restrict mirrorIm = mirroredImag.data();
+    const float* __restrict cos = cosines.data();
+    const float* __restrict sin = sines.data();
+    float* __restrict out = magnitudes;
 
     for (int k = 1; k < half; ++k)
     {
         // With z = X[k] and m = conj (X[half - k]): even = (z + m) / 2, odd = (z - m) / 2i,
         // and the spectrum is even + w^k odd.
-        const auto j = (size_t) (half - k);
-        const float evenReal = (real[(size_t) k] + real[j]) * 0.5f;
-        const float evenImag = (imag[(size_t) k] - imag[j]) * 0.5f;
-        const float oddReal = (imag[(size_t) k] + imag[j]) * 0.5f;
-        const float oddImag = (real[j] - real[(size_t) k]) * 0.5f;
-        const float wr = cosines[(size_t) k], wi = sines[(size_t) k];
+        const float evenReal = (re[k] + mirrorRe[k]) * 0.5f;
+        const float evenImag = (im[k] - mirrorIm[k]) * 0.5f;
+        const float oddReal = (im[k] + mirrorIm[k]) * 0.5f;
+        const float oddImag = (mirrorRe[k] - re[k]) * 0.5f;
+        const float wr = cos[k], wi = sin[k];
         const float resultReal = evenReal + (oddReal * wr - oddImag * wi);
         const float resultImag = evenImag + (oddReal * wi + oddImag * wr);
-        magnitudes[k] = std::sqrt (resultReal * resultReal + resultImag * resultImag);
+        out[k] = std::sqrt (resultReal * resultReal + resultImag * resultImag);
     }
+}
+
+void MagnitudeSpectrum::perform (const float* frame, float* magnitudes)
+{
+    loadInColumns (frame);
+
+    if (columnStages > 0)
+        transformShortSpans();
+
+    transformLongSpans (columnStages > 0 ? kBlock : 1);
+    splitIntoMagnitudes (magnitudes);
 }
 } // namespace korvane::drums

@@ -21,12 +21,21 @@ public:
     void perform (const float* frame, float* magnitudes);
 
 private:
-    void transformHalf();
+    void loadInColumns (const float* frame);
+    void transformShortSpans();
+    void transformLongSpans (int fromSpan);
+    void splitIntoMagnitudes (float* magnitudes);
 
     int n;
-    std::vector<int> bitReversed;
+    /** Where the first stages are run in columns (see loadInColumns), the stages whose groups
+        are shorter than this many samples; 0 for a transform too small for it. */
+    int columnStages = 0;
+    /** Where input sample pair i goes: its bit-reversed place, in columns for the first stages. */
+    std::vector<int> loadPlace;
     std::vector<float> cosines, sines; // e^(-2 pi i k / n) = cosines[k] + i sines[k], k < n / 2
     std::vector<float> stageCosines, stageSines; // each stage's twiddles in a row
     std::vector<float> real, imag;
+    std::vector<float> columnsReal, columnsImag;
+    std::vector<float> mirroredReal, mirroredImag; // real[half - k], imag[half - k]
 };
 } // namespace korvane::drums

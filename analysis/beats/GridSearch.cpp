@@ -34,18 +34,93 @@ namespace
         return count > 0 ? sum / count : 0.0;
     }
 
-    /** The best phase of a period, tried at `step` frames over [centre - span, centre + span]. */
+    /** The beats of a grid that `score` counts: those from `first` up to, not including, `end`. */
+    struct BeatRange
+    {
+        long long first = 0, end = 0;
+    };
+
+    BeatRange beatsWithin (const ConstantGrid& grid, int from, int to)
+    {
+        BeatRange range;
+        range.first = (long long) std::ceil ((from - grid.phase) / grid.period);
+        // The first beat at or after the last frame but one: estimated, then settled by the same
+        // comparison `score` makes (the beats rise with k, so one side of it holds throughout).
+        const double last = (double) (to - 1);
+        range.end = std::max (range.first, (long long) std::ceil ((last - grid.phase) / grid.period));
+
+        while (range.end > range.first && grid.beat (range.end - 1) >= last)
+            --range.end;
+
+        while (grid.beat (range.end) < last)
+            ++range.end;
+
+        return range;
+    }
+
+    /** `score` of grids of one period at each of `phases`, each adding its beats in the same
+        order as `score` does, so each gives exactly the same. The grids are walked beat by beat
+        together, every running sum beside the others: their beats lie close, so the onsets they
+        read stay in the cache, and the sums do not wait on one another. */
+    std::vector<double> scoreAll (const std::vector<double>& onsets, double period, const std::vector<double>& phases, int from, int to)
+    {
+        const auto count = phases.size();
+        std::vector<BeatRange> ranges (count);
+        std::vector<double> sums (count, 0.0);
+        long long commonFirst = 0, commonEnd = 0;
+
+        for (size_t j = 0; j < count; ++j)
+        {
+            ranges[j] = beatsWithin ({ period, phases[j] }, from, to);
+            commonFirst = j == 0 ? ranges[j].first : std::max (commonFirst, ranges[j].first);
+            commonEnd = j == 0 ? ranges[j].end : std::min (commonEnd, ranges[j].end);
+        }
+
+        commonEnd = std::max (commonFirst, commonEnd);
+
+        // The beats before those every grid has, those every grid has, then those after.
+        for (size_t j = 0; j < count; ++j)
+            for (auto k = ranges[j].first; k < std::min (commonFirst, ranges[j].end); ++k)
+                sums[j] += at (onsets, phases[j] + (double) k * period);
+
+        for (auto k = commonFirst; k < commonEnd; ++k)
+            for (size_t j = 0; j < count; ++j)
+                sums[j] += at (onsets, phases[j] + (double) k * period);
+
+        for (size_t j = 0; j < count; ++j)
+        {
+            for (auto k = std::max (commonEnd, ranges[j].first); k < ranges[j].end; ++k)
+                sums[j] += at (onsets, phases[j] + (double) k * period);
+
+            const auto beats = ranges[j].end - ranges[j].first;
+            sums[j] = beats > 0 ? sums[j] / (double) beats : 0.0;
+        }
+
+        return sums;
+    }
+
+    /** The best phase of a period, tried at `step` frames over [centre - span, centre + span]:
+        the centre first, then outwards, an earlier phase keeping its place on a tie. */
     std::pair<double, double> bestPhase (const std::vector<double>& onsets, double period, double centre, double span, double step, int from, int to)
     {
-        double best = centre, bestScore = score (onsets, { period, centre }, from, to);
+        std::vector<double> phases { centre };
 
         for (int i = 1; (double) i * step <= span; ++i)
-            for (const double phase : { centre - i * step, centre + i * step })
-                if (const double s = score (onsets, { period, phase }, from, to); s > bestScore)
-                {
-                    best = phase;
-                    bestScore = s;
-                }
+        {
+            phases.push_back (centre - i * step);
+            phases.push_back (centre + i * step);
+        }
+
+        const auto count = phases.size();
+        const auto scores = scoreAll (onsets, period, phases, from, to);
+        double best = phases[0], bestScore = scores[0];
+
+        for (size_t i = 1; i < count; ++i)
+            if (scores[i] > bestScore)
+            {
+                best = phases[i];
+                bestScore = scores[i];
+            }
 
         return { best, bestScore };
     }

@@ -94,8 +94,12 @@ namespace
 
         if (start >= 0 && start + size <= length)
         {
-            for (size_t i = 0; i < window.size(); ++i)
-                frame[i] = signal[(size_t) start + i] * gain * window[i];
+            const float* __restrict samples = signal.data() + start;
+            const float* __restrict weights = window.data();
+            float* __restrict out = frame.data();
+
+            for (long long i = 0; i < size; ++i)
+                out[i] = samples[i] * gain * weights[i];
 
             return;
         }
