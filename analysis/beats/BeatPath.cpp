@@ -33,15 +33,17 @@ namespace
         const auto n = (int) novelty.size();
         std::vector<double> result ((size_t) n, 0.0);
 
-        for (int i = 0; i < n; ++i)
+        // Tap by tap over every frame: each frame still adds its taps in order from the first,
+        // and the frames side by side can run in vector registers.
+        for (int j = -radius; j <= radius; ++j)
         {
-            double sum = 0.0;
+            const double weight = kernel[(size_t) (j + radius)];
+            const int first = std::max (0, -j), end = std::min (n, n - j);
+            double* __restrict sums = result.data();
+            const float* __restrict samples = novelty.data() + j;
 
-            for (int j = -radius; j <= radius; ++j)
-                if (i + j >= 0 && i + j < n)
-                    sum += kernel[(size_t) (j + radius)] * novelty[(size_t) (i + j)];
-
-            result[(size_t) i] = sum;
+            for (int i = first; i < end; ++i)
+                sums[i] += weight * samples[i];
         }
 
         return result;
@@ -67,6 +69,24 @@ namespace
             return (double) top;
 
         return (double) top + juce::jlimit (-0.5, 0.5, 0.5 * (before - after) / curvature);
+    }
+
+    /** The largest of `count` (at least one) values, none of them NaN: kept in four running
+        maxima the compiler can hold in vector registers, as the largest is the same whatever
+        order the values are met in. */
+    double highest (const double* values, int count)
+    {
+        double lanes[4] = { values[0], values[0], values[0], values[0] };
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+            for (int j = 0; j < 4; ++j)
+                lanes[j] = values[i + j] > lanes[j] ? values[i + j] : lanes[j];
+
+        for (; i < count; ++i)
+            lanes[0] = std::max (lanes[0], values[i]);
+
+        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
     }
 
     struct Line
@@ -152,6 +172,7 @@ TrackedBeats followBeats (const std::vector<float>& novelty, double period, int 
     const auto nearest = (int) std::round (period / 2.0);
     const auto furthest = (int) std::round (period * 2.0);
     std::vector<double> gapCost ((size_t) furthest + 1, 0.0);
+    std::vector<double> candidates ((size_t) furthest + 1, 0.0);
 
     for (int gap = nearest; gap <= furthest; ++gap)
     {
@@ -165,15 +186,25 @@ TrackedBeats followBeats (const std::vector<float>& novelty, double period, int 
         double best = 0.0;
         int bestFrom = -1;
 
-        for (int gap = nearest; gap <= furthest && gap <= (int) i; ++gap)
+        // The nearest gap among the best: the highest candidate first, then the first gap
+        // that reaches it.
+        if (const int lastGap = std::min (furthest, (int) i); lastGap >= nearest)
         {
-            const double candidate = score[i - (size_t) gap] - gapCost[(size_t) gap];
+            const int gaps = lastGap - nearest + 1;
+            double* __restrict values = candidates.data();
+            const double* __restrict before = score.data() + (i - (size_t) lastGap);
+            const double* __restrict costs = gapCost.data() + nearest;
 
-            if (bestFrom < 0 || candidate > best)
-            {
-                best = candidate;
-                bestFrom = (int) i - gap;
-            }
+            for (int g = 0; g < gaps; ++g)
+                values[g] = before[lastGap - nearest - g] - costs[g];
+
+            best = highest (values, gaps);
+            int g = 0;
+
+            while (values[g] != best)
+                ++g;
+
+            bestFrom = (int) i - (nearest + g);
         }
 
         // A path may start anywhere: a first beat owes nothing to what came before.

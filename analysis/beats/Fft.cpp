@@ -108,6 +108,19 @@ void MagnitudeSpectrum::loadInColumns (const float* frame)
     }
 }
 
+void MagnitudeSpectrum::loadWindowedInColumns (const float* samples, float gain, const float* window)
+{
+    const int half = n / 2;
+    float* re = columnStages > 0 ? columnsReal.data() : real.data();
+    float* im = columnStages > 0 ? columnsImag.data() : imag.data();
+
+    for (int i = 0; i < half; ++i)
+    {
+        re[loadPlace[(size_t) i]] = samples[2 * i] * gain * window[2 * i];
+        im[loadPlace[(size_t) i]] = samples[2 * i + 1] * gain * window[2 * i + 1];
+    }
+}
+
 void MagnitudeSpectrum::transformShortSpans()
 {
     const int half = n / 2;
@@ -205,7 +218,17 @@ void MagnitudeSpectrum::splitIntoMagnitudes (float* magnitudes)
 void MagnitudeSpectrum::perform (const float* frame, float* magnitudes)
 {
     loadInColumns (frame);
+    transform (magnitudes);
+}
 
+void MagnitudeSpectrum::performWindowed (const float* samples, float gain, const float* window, float* magnitudes)
+{
+    loadWindowedInColumns (samples, gain, window);
+    transform (magnitudes);
+}
+
+void MagnitudeSpectrum::transform (float* magnitudes)
+{
     if (columnStages > 0)
         transformShortSpans();
 

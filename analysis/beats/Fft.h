@@ -20,8 +20,13 @@ public:
     /** |X[k]| for k = 0 .. size / 2 of the `size` real samples at `frame`. */
     void perform (const float* frame, float* magnitudes);
 
+    /** The same for the frame samples[i] * gain * window[i], without writing it out first. */
+    void performWindowed (const float* samples, float gain, const float* window, float* magnitudes);
+
 private:
     void loadInColumns (const float* frame);
+    void loadWindowedInColumns (const float* samples, float gain, const float* window);
+    void transform (float* magnitudes);
     void transformShortSpans();
     void transformLongSpans (int fromSpan);
     void splitIntoMagnitudes (float* magnitudes);

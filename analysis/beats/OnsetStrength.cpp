@@ -85,30 +85,25 @@ namespace
         return window;
     }
 
-    /** The windowed samples of the frame centred on `centre`; silence beyond either end. */
-    void cutFrame (const std::vector<float>& signal, long long centre, const std::vector<float>& window, float gain, std::vector<float>& frame)
+    /** The magnitude spectrum of the windowed frame centred on `centre`; silence beyond
+        either end. */
+    void spectrumOfFrame (const std::vector<float>& signal, long long centre, const std::vector<float>& window, float gain,
+                          MagnitudeSpectrum& spectrum, std::vector<float>& frame, float* magnitudes)
     {
         const auto size = (long long) window.size();
         const auto start = centre - size / 2;
         const auto length = (long long) signal.size();
 
         if (start >= 0 && start + size <= length)
-        {
-            const float* __restrict samples = signal.data() + start;
-            const float* __restrict weights = window.data();
-            float* __restrict out = frame.data();
-
-            for (long long i = 0; i < size; ++i)
-                out[i] = samples[i] * gain * weights[i];
-
-            return;
-        }
+            return spectrum.performWindowed (signal.data() + start, gain, window.data(), magnitudes);
 
         for (long long i = 0; i < size; ++i)
         {
             const auto at = start + i;
             frame[(size_t) i] = at >= 0 && at < length ? signal[(size_t) at] * gain * window[(size_t) i] : 0.0f;
         }
+
+        spectrum.perform (frame.data(), magnitudes);
     }
 
     void measureFluxes (const std::vector<float>& signal, double rate, float gain, size_t frameCount, OnsetFrames& frames)
@@ -132,8 +127,7 @@ namespace
 
         for (size_t k = 0; k < frameCount; ++k)
         {
-            cutFrame (signal, std::llround ((double) k * hop), window, gain, frame);
-            spectrum.perform (frame.data(), magnitudes.data());
+            spectrumOfFrame (signal, std::llround ((double) k * hop), window, gain, spectrum, frame, magnitudes.data());
 
             for (int bin = 1; bin < lastBin; ++bin)
                 scaled[(size_t) bin] = 1.0f + magnitudes[(size_t) bin] * toLevel;
@@ -195,8 +189,7 @@ namespace
 
         for (size_t k = 0; k < count; ++k)
         {
-            cutFrame (signal, std::llround ((double) k * hop), window, gain, frame);
-            spectrum.perform (frame.data(), magnitudes.data());
+            spectrumOfFrame (signal, std::llround ((double) k * hop), window, gain, spectrum, frame, magnitudes.data());
             std::array<float, OnsetFrames::kPitchClasses> chroma {};
             std::array<float, OnsetFrames::kTimbreBands> timbre {};
 

@@ -54,6 +54,19 @@ TEST (MagnitudeSpectrum, MatchesTheTransformsDefinitionAtEverySize)
         for (size_t k = 0; k < expected.size(); ++k)
             EXPECT_NEAR (magnitudes[k], expected[k], 1.0e-5 * (double) size) << "bin " << k;
 
+        // Windowed on the way in, exactly as when the windowed frame is written out first.
+        std::vector<float> window ((size_t) size), windowed ((size_t) size), fromWindowed ((size_t) spectrum.bins());
+
+        for (size_t i = 0; i < window.size(); ++i)
+        {
+            window[i] = 0.5f + 0.5f * (float) i / (float) size;
+            windowed[i] = frame[i] * 0.7f * window[i];
+        }
+
+        spectrum.performWindowed (frame.data(), 0.7f, window.data(), fromWindowed.data());
+        spectrum.perform (windowed.data(), magnitudes.data());
+        EXPECT_EQ (fromWindowed, magnitudes);
+
         // A second frame through the same object: nothing of the first is left behind.
         std::vector<float> impulse ((size_t) size, 0.0f);
         impulse[0] = 1.0f;
