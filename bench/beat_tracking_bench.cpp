@@ -153,7 +153,9 @@ juce::int64 firstSoundSample (const juce::AudioBuffer<float>& audio)
 /** Ours, fed the way the plug-in feeds it: blocks of 4096 samples of every channel. */
 Estimate trackOurs (const juce::AudioBuffer<float>& audio, double sampleRate, int beatsPerBar)
 {
+    // As the command line and the plug-in's job read a song: its length known, in blocks.
     BeatTracker tracker (sampleRate, beatsPerBar);
+    tracker.reserve (audio.getNumSamples());
     std::vector<const float*> channels ((size_t) audio.getNumChannels());
 
     for (int start = 0; start < audio.getNumSamples(); start += kTrackerBlock)

@@ -289,6 +289,12 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
     samplesSeen += numSamples;
 }
 
+void BeatTracker::reserve (juce::int64 totalSamples)
+{
+    if (totalSamples > 0)
+        signal.reserve ((size_t) (totalSamples / downsampler->factor + 1));
+}
+
 juce::int64 BeatTracker::firstAbove (float threshold, juce::int64 notBefore) const
 {
     const auto factor = downsampler->factor;
@@ -402,6 +408,7 @@ BeatTrack BeatTracker::finish()
 BeatTrack BeatTracker::track (const float* const* channels, int numChannels, int numSamples, double sampleRate, int beatsPerBar)
 {
     BeatTracker tracker (sampleRate, beatsPerBar);
+    tracker.reserve (numSamples);
     tracker.push (channels, numChannels, numSamples);
     return tracker.finish();
 }

@@ -50,6 +50,10 @@ public:
     explicit BeatTracker (double sampleRate, int beatsPerBar = 4);
     ~BeatTracker();
 
+    /** Room for a song of `totalSamples` samples, so that pushing it never moves what was
+        heard so far; the tracker still takes any number. */
+    void reserve (juce::int64 totalSamples);
+
     /** The next `numSamples` samples of each channel. */
     void push (const float* const* channels, int numChannels, int numSamples);
 

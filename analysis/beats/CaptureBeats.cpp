@@ -5,6 +5,7 @@ namespace korvane::drums
 BeatTrack trackBeats (juce::AudioFormatReader& reader, juce::int64 length, int beatsPerBar)
 {
     BeatTracker tracker (reader.sampleRate, beatsPerBar);
+    tracker.reserve (length);
     juce::AudioBuffer<float> block ((int) juce::jlimit (1u, 2u, reader.numChannels), 16384);
 
     for (juce::int64 position = 0; position < length; position += block.getNumSamples())
