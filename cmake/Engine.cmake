@@ -4,7 +4,9 @@
 # of compile rules.
 
 # Results must not depend on the compiler's choices: no fused multiply-add
-# contraction, no fast-math, IEEE semantics everywhere in the engine.
+# contraction, no fast-math, IEEE semantics everywhere in the engine. Maths
+# functions need not set errno (nothing reads it), which changes no value but lets
+# a loop of square roots run in vector registers.
 set(GROOVESMITH_ENGINE_FLAGS -ffp-contract=off -fno-fast-math -fno-math-errno -Wall -Wextra)
 
 # groovesmith_engine_library(name DIRS dir... DEPENDS lib...)
