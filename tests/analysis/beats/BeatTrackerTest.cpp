@@ -109,6 +109,64 @@ TEST (BeatTracker, GivesTheSameTrackAtAnyLevel)
     EXPECT_NEAR (seconds (trackInBlocks (withLeadIn).firstBeatSample), barLine, 0.015);
 }
 
+TEST (BeatTracker, GivesTheSameTrackWhateverTheBlocksAndChannels)
+{
+    const auto groove = groove_material::song (kRate, 126.0, Drums::backbeat, 1.1, 2, 30.0);
+    const auto reference = trackInBlocks (groove);
+    ASSERT_TRUE (reference.found);
+
+    // The groove in either channel of two, the other silent: the mix is the groove at half the
+    // level exactly, which the tracker hears exactly as the groove itself.
+    juce::AudioBuffer<float> left (2, groove.getNumSamples()), right (2, groove.getNumSamples());
+    left.clear();
+    right.clear();
+    left.copyFrom (0, 0, groove, 0, 0, groove.getNumSamples());
+    right.copyFrom (1, 0, groove, 0, 0, groove.getNumSamples());
+
+    for (const auto* audio : { &groove, &std::as_const (left), &std::as_const (right) })
+        for (const int blockSize : { 333, 4096, audio->getNumSamples() })
+        {
+            SCOPED_TRACE (juce::String (audio->getNumChannels()) + " channel(s) in blocks of " + juce::String (blockSize));
+            BeatTracker tracker (kRate);
+
+            // Blocks that leave groups of samples open across their ends.
+            for (int start = 0; start < audio->getNumSamples(); start += blockSize)
+            {
+                const float* channels[] = { audio->getReadPointer (0, start), audio->getReadPointer (audio->getNumChannels() - 1, start) };
+                tracker.push (channels, audio->getNumChannels(), juce::jmin (blockSize, audio->getNumSamples() - start));
+            }
+
+            const auto track = tracker.finish();
+            EXPECT_EQ (track.bpm, reference.bpm);
+            EXPECT_EQ (track.confidence, reference.confidence);
+            EXPECT_EQ (track.firstBeatSample, reference.firstBeatSample);
+            EXPECT_EQ (track.barLineSample, reference.barLineSample);
+            EXPECT_EQ (track.beatSamples, reference.beatSamples);
+        }
+
+    // The whole buffer at once, with room made for it first.
+    const float* mono[] = { groove.getReadPointer (0) };
+    const auto whole = BeatTracker::track (mono, 1, groove.getNumSamples(), kRate);
+    EXPECT_EQ (whole.beatSamples, reference.beatSamples);
+    EXPECT_EQ (whole.barLineSample, reference.barLineSample);
+}
+
+TEST (BeatTracker, FindsTheSameGrooveAtEverySampleRate)
+{
+    // The rates average 2, 3, 4 and 8 samples into each one the tracker hears.
+    for (const double rate : { 22050.0, 32000.0, 48000.0, 88200.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto groove = groove_material::song (rate, 126.0, Drums::backbeat, 1.1, 2, 30.0);
+        const float* mono[] = { groove.getReadPointer (0) };
+        const auto track = BeatTracker::track (mono, 1, groove.getNumSamples(), rate);
+
+        ASSERT_TRUE (track.found);
+        EXPECT_NEAR (track.bpm, 126.0, 126.0 * 0.002);
+        EXPECT_NEAR ((double) track.barLineSample / rate, 1.1 - 4 * 60.0 / 126.0, 0.015);
+    }
+}
+
 TEST (BeatTracker, RefusesPadsNoiseAndSilence)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
