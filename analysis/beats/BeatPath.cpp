@@ -201,7 +201,7 @@ TrackedBeats followBeats (const std::vector<float>& novelty, double period, int 
             best = highest (values, gaps);
             int g = 0;
 
-            while (values[g] != best)
+            while (g + 1 < gaps && values[g] != best)
                 ++g;
 
             bestFrom = (int) i - (nearest + g);
