@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -183,5 +184,34 @@ inline void naturalLogsOfAtLeastOne (const float* values, float* logs, int count
     if (notFinite != 0)
         for (int i = 0; i < count; ++i)
             logs[i] = naturalLog (values[i]);
+}
+/** The largest of `start` and `map (values[i])` for i < count; a NaN among the mapped values is
+    passed over (`start` must not be one). Kept in eight
+    running maxima, which the compiler can hold in vector registers: the largest is the same
+    whatever order the values are met in. */
+template <typename Value, typename Map>
+Value largestOf (const Value* values, size_t count, Value start, Map map) noexcept
+{
+    constexpr size_t lanes = 8;
+    Value largest[lanes];
+    std::fill (largest, largest + lanes, start);
+    size_t i = 0;
+
+    for (; i + lanes <= count; i += lanes)
+        for (size_t j = 0; j < lanes; ++j)
+        {
+            const Value v = map (values[i + j]);
+            largest[j] = v > largest[j] ? v : largest[j];
+        }
+
+    for (; i < count; ++i)
+        largest[0] = std::max (largest[0], map (values[i]));
+
+    Value result = start;
+
+    for (const auto v : largest)
+        result = std::max (result, v);
+
+    return result;
 }
 } // namespace korvane::drums

@@ -49,9 +49,10 @@ fi
 
 # JUCE's CMake support and its two build tools come in juce-modules-source, which also depends on
 # the development packages of every optional JUCE feature (WebKit, GTK, OpenGL, curl: about 290
-# packages and 180 MB more than the build needs, none of which it builds against). Without it, the build takes those files
-# from the package itself, unpacked into build/juce-cmake, where CMakeLists.txt looks after the
-# system; the modules' sources come from juce-modules-source-data, installed above.
+# packages and 180 MB more than the build needs, none of which it builds against). Without it,
+# the build takes those files from the package itself, unpacked into build/juce-cmake, where
+# CMakeLists.txt looks after the system; the modules' sources come from juce-modules-source-data,
+# installed above.
 unpack_juce_cmake() {
     local into="$root/build/juce-cmake" version multiarch download
     version="$(dpkg-query -W -f='${Version}' juce-modules-source-data)"

@@ -1,4 +1,5 @@
 #include "BeatPath.h"
+#include "../EngineMath.h"
 
 #include <juce_core/juce_core.h>
 
@@ -69,24 +70,6 @@ namespace
             return (double) top;
 
         return (double) top + juce::jlimit (-0.5, 0.5, 0.5 * (before - after) / curvature);
-    }
-
-    /** The largest of `count` (at least one) values, none of them NaN: kept in four running
-        maxima the compiler can hold in vector registers, as the largest is the same whatever
-        order the values are met in. */
-    double highest (const double* values, int count)
-    {
-        double lanes[4] = { values[0], values[0], values[0], values[0] };
-        int i = 0;
-
-        for (; i + 4 <= count; i += 4)
-            for (int j = 0; j < 4; ++j)
-                lanes[j] = values[i + j] > lanes[j] ? values[i + j] : lanes[j];
-
-        for (; i < count; ++i)
-            lanes[0] = std::max (lanes[0], values[i]);
-
-        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
     }
 
     struct Line
@@ -198,7 +181,7 @@ TrackedBeats followBeats (const std::vector<float>& novelty, double period, int 
             for (int g = 0; g < gaps; ++g)
                 values[g] = before[lastGap - nearest - g] - costs[g];
 
-            best = highest (values, gaps);
+            best = largestOf (values, (size_t) gaps, values[0], [] (double v) { return v; });
             int g = 0;
 
             while (g + 1 < gaps && values[g] != best)

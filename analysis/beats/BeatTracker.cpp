@@ -5,6 +5,7 @@
 #include "GridSearch.h"
 #include "OnsetStrength.h"
 #include "TempoInduction.h"
+#include "../EngineMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,68 +141,32 @@ namespace
             sums[i] = a[i] + b[i];
     }
 
-    /** The largest magnitude of the samples. Kept in eight running maxima that the compiler
-        can hold in vector registers: the largest is the same whatever order they are met in. */
-    float peakOf (const std::vector<float>& samples)
+    /** Each group of `factor` samples summed in order from zero, times `gain`. A `knownFactor`
+        of 2, 4 or 8 tells the compiler the group's size, so it sums several groups at once. */
+    template <int knownFactor>
+    void sumGroupsOf (const float* __restrict samples, float* __restrict sums, int groups, int factor, float gain)
     {
-        constexpr int lanes = 8;
-        float peaks[lanes] = {};
-        const auto count = samples.size();
-        size_t i = 0;
+        const int size = knownFactor > 0 ? knownFactor : factor;
 
-        for (; i + lanes <= count; i += lanes)
-            for (int j = 0; j < lanes; ++j)
-            {
-                const float magnitude = std::abs (samples[i + (size_t) j]);
-                peaks[j] = magnitude > peaks[j] ? magnitude : peaks[j];
-            }
-
-        for (; i < count; ++i)
-            peaks[0] = std::max (peaks[0], std::abs (samples[i]));
-
-        float peak = 0.0f;
-
-        for (const auto p : peaks)
-            peak = std::max (peak, p);
-
-        return peak;
-    }
-
-    /** Each group of `factor` samples summed in order from zero, times `gain`. */
-    template <int factor>
-    void sumGroupsOf (const float* __restrict samples, float* __restrict sums, int groups, float gain)
-    {
         for (int g = 0; g < groups; ++g)
         {
             float sum = 0.0f;
 
-            for (int j = 0; j < factor; ++j)
-                sum += samples[g * factor + j];
+            for (int j = 0; j < size; ++j)
+                sum += samples[g * size + j];
 
             sums[g] = sum * gain;
         }
     }
 
-    /** The same for any factor; the usual ones with the group's size known to the compiler,
-        which then sums several groups at once. */
     void sumGroups (const float* samples, float* sums, int groups, int factor, float gain)
     {
         switch (factor)
         {
-            case 2: return sumGroupsOf<2> (samples, sums, groups, gain);
-            case 4: return sumGroupsOf<4> (samples, sums, groups, gain);
-            case 8: return sumGroupsOf<8> (samples, sums, groups, gain);
-            default: break;
-        }
-
-        for (int g = 0; g < groups; ++g)
-        {
-            float sum = 0.0f;
-
-            for (int j = 0; j < factor; ++j)
-                sum += samples[g * factor + j];
-
-            sums[g] = sum * gain;
+            case 2: return sumGroupsOf<2> (samples, sums, groups, factor, gain);
+            case 4: return sumGroupsOf<4> (samples, sums, groups, factor, gain);
+            case 8: return sumGroupsOf<8> (samples, sums, groups, factor, gain);
+            default: return sumGroupsOf<0> (samples, sums, groups, factor, gain);
         }
     }
 } // namespace
@@ -319,7 +284,7 @@ BeatTrack BeatTracker::finish()
     // What is analysed starts where the sound rises from silence against the song's own
     // peak, not against a fixed level: played quieter, a song's faint first notes must not be
     // left out, or the tempo and grid would move with the level.
-    const float peak = peakOf (signal);
+    const float peak = largestOf (signal.data(), signal.size(), 0.0f, [] (float v) { return std::abs (v); });
 
     const auto analysedFrom = firstAbove (peak * kAnalysedBelowPeak, 0);
 

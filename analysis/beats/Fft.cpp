@@ -93,7 +93,8 @@ MagnitudeSpectrum::MagnitudeSpectrum (int size)
     mirroredImag.resize ((size_t) half);
 }
 
-void MagnitudeSpectrum::loadInColumns (const float* frame)
+template <typename SampleAt>
+void MagnitudeSpectrum::load (SampleAt sampleAt)
 {
     // The real frame packed as half as many complex samples (even in the real part, odd in
     // the imaginary), each put straight into its bit-reversed place.
@@ -103,21 +104,8 @@ void MagnitudeSpectrum::loadInColumns (const float* frame)
 
     for (int i = 0; i < half; ++i)
     {
-        re[loadPlace[(size_t) i]] = frame[2 * i];
-        im[loadPlace[(size_t) i]] = frame[2 * i + 1];
-    }
-}
-
-void MagnitudeSpectrum::loadWindowedInColumns (const float* samples, float gain, const float* window)
-{
-    const int half = n / 2;
-    float* re = columnStages > 0 ? columnsReal.data() : real.data();
-    float* im = columnStages > 0 ? columnsImag.data() : imag.data();
-
-    for (int i = 0; i < half; ++i)
-    {
-        re[loadPlace[(size_t) i]] = samples[2 * i] * gain * window[2 * i];
-        im[loadPlace[(size_t) i]] = samples[2 * i + 1] * gain * window[2 * i + 1];
+        re[loadPlace[(size_t) i]] = sampleAt (2 * i);
+        im[loadPlace[(size_t) i]] = sampleAt (2 * i + 1);
     }
 }
 
@@ -217,13 +205,13 @@ void MagnitudeSpectrum::splitIntoMagnitudes (float* magnitudes)
 
 void MagnitudeSpectrum::perform (const float* frame, float* magnitudes)
 {
-    loadInColumns (frame);
+    load ([frame] (int i) { return frame[i]; });
     transform (magnitudes);
 }
 
 void MagnitudeSpectrum::performWindowed (const float* samples, float gain, const float* window, float* magnitudes)
 {
-    loadWindowedInColumns (samples, gain, window);
+    load ([=] (int i) { return samples[i] * gain * window[i]; });
     transform (magnitudes);
 }
 

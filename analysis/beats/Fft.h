@@ -24,15 +24,16 @@ public:
     void performWindowed (const float* samples, float gain, const float* window, float* magnitudes);
 
 private:
-    void loadInColumns (const float* frame);
-    void loadWindowedInColumns (const float* samples, float gain, const float* window);
+    /** Puts the frame's samples, sampleAt (i) for i < size, where the first stages read them. */
+    template <typename SampleAt>
+    void load (SampleAt sampleAt);
     void transform (float* magnitudes);
     void transformShortSpans();
     void transformLongSpans (int fromSpan);
     void splitIntoMagnitudes (float* magnitudes);
 
     int n;
-    /** Where the first stages are run in columns (see loadInColumns), the stages whose groups
+    /** Where the first stages are run in columns (see the constructor), the stages whose groups
         are shorter than this many samples; 0 for a transform too small for it. */
     int columnStages = 0;
     /** Where input sample pair i goes: its bit-reversed place, in columns for the first stages. */

@@ -14,27 +14,7 @@ namespace
         return onsets[index] * (1.0 - fraction) + onsets[index + 1] * fraction;
     }
 
-    /** The mean onset on the grid's beats inside [from, to). */
-    double score (const std::vector<double>& onsets, const ConstantGrid& grid, int from, int to)
-    {
-        double sum = 0.0;
-        int count = 0;
-
-        for (auto k = (long long) std::ceil ((from - grid.phase) / grid.period);; ++k)
-        {
-            const double frame = grid.beat (k);
-
-            if (frame >= (double) (to - 1))
-                break;
-
-            sum += at (onsets, frame);
-            ++count;
-        }
-
-        return count > 0 ? sum / count : 0.0;
-    }
-
-    /** The beats of a grid that `score` counts: those from `first` up to, not including, `end`. */
+    /** The beats of a grid that count inside [from, to): from `first` up to, not including, `end`. */
     struct BeatRange
     {
         long long first = 0, end = 0;
@@ -44,8 +24,8 @@ namespace
     {
         BeatRange range;
         range.first = (long long) std::ceil ((from - grid.phase) / grid.period);
-        // The first beat at or after the last frame but one: estimated, then settled by the same
-        // comparison `score` makes (the beats rise with k, so one side of it holds throughout).
+        // The first beat at or after the last frame but one: estimated, then settled by comparing
+        // beats with it (the beats rise with k, so one side of it holds throughout).
         const double last = (double) (to - 1);
         range.end = std::max (range.first, (long long) std::ceil ((last - grid.phase) / grid.period));
 
@@ -58,10 +38,10 @@ namespace
         return range;
     }
 
-    /** `score` of grids of one period at each of `phases`, each adding its beats in the same
-        order as `score` does, so each gives exactly the same. The grids are walked beat by beat
-        together, every running sum beside the others: their beats lie close, so the onsets they
-        read stay in the cache, and the sums do not wait on one another. */
+    /** The mean onset on the beats inside [from, to) of the grids of one period at each of
+        `phases`, each adding its beats in order. The grids are walked beat by beat together,
+        every running sum beside the others: their beats lie close, so the onsets they read stay
+        in the cache, and the sums do not wait on one another. */
     std::vector<double> scoreAll (const std::vector<double>& onsets, double period, const std::vector<double>& phases, int from, int to)
     {
         const auto count = phases.size();
@@ -123,6 +103,12 @@ namespace
             }
 
         return { best, bestScore };
+    }
+
+    /** The mean onset on the grid's beats inside [from, to). */
+    double score (const std::vector<double>& onsets, const ConstantGrid& grid, int from, int to)
+    {
+        return scoreAll (onsets, grid.period, { grid.phase }, from, to).front();
     }
 } // namespace
 
