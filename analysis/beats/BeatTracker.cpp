@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace korvane::drums
 {
@@ -141,10 +142,12 @@ namespace
             sums[i] = a[i] + b[i];
     }
 
-    /** Each group of `factor` samples summed in order from zero, times `gain`. A `knownFactor`
-        of 2, 4 or 8 tells the compiler the group's size, so it sums several groups at once. */
-    template <int knownFactor>
-    void sumGroupsOf (const float* __restrict samples, float* __restrict sums, int groups, int factor, float gain)
+    /** Each group of `factor` samples of one channel, or of the sum of two (added sample by
+        sample first), summed in order from zero, times `gain`. A `knownFactor` of 2, 4 or 8
+        tells the compiler the group's size, so it sums several groups at once; two channels
+        are added as they are read, never written out. */
+    template <int knownFactor, bool twoChannels>
+    void sumGroupsOf (const float* __restrict a, const float* __restrict b, float* __restrict sums, int groups, int factor, float gain)
     {
         const int size = knownFactor > 0 ? knownFactor : factor;
 
@@ -153,20 +156,32 @@ namespace
             float sum = 0.0f;
 
             for (int j = 0; j < size; ++j)
-                sum += samples[g * size + j];
+            {
+                const auto i = g * size + j;
+                sum += twoChannels ? a[i] + b[i] : a[i];
+            }
 
             sums[g] = sum * gain;
         }
     }
 
-    void sumGroups (const float* samples, float* sums, int groups, int factor, float gain)
+    /** `b` is null for one channel. */
+    void sumGroups (const float* a, const float* b, float* sums, int groups, int factor, float gain)
     {
+        const auto sumOf = [&] (auto knownFactor)
+        {
+            if (b != nullptr)
+                return sumGroupsOf<decltype (knownFactor)::value, true> (a, b, sums, groups, factor, gain);
+
+            sumGroupsOf<decltype (knownFactor)::value, false> (a, b, sums, groups, factor, gain);
+        };
+
         switch (factor)
         {
-            case 2: return sumGroupsOf<2> (samples, sums, groups, factor, gain);
-            case 4: return sumGroupsOf<4> (samples, sums, groups, factor, gain);
-            case 8: return sumGroupsOf<8> (samples, sums, groups, factor, gain);
-            default: return sumGroupsOf<0> (samples, sums, groups, factor, gain);
+            case 2: return sumOf (std::integral_constant<int, 2>());
+            case 4: return sumOf (std::integral_constant<int, 4>());
+            case 8: return sumOf (std::integral_constant<int, 8>());
+            default: return sumOf (std::integral_constant<int, 0>());
         }
     }
 } // namespace
@@ -206,11 +221,13 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
             if (std::abs (channels[c][i]) > kAudibleThreshold)
                 firstSound = samplesSeen + i;
 
-    // The channels are mixed in one pass over each, which the compiler can vectorise, then
-    // averaged down to the tracking rate. One channel needs no mixing.
-    const float* mix = channels[0];
+    // Two channels are added as they are averaged down to the tracking rate; more are mixed
+    // first in one pass over each, which the compiler can vectorise. Either way each sample
+    // is the same sum of its channels in order.
+    const float* first = channels[0];
+    const float* second = numChannels == 2 ? channels[1] : nullptr;
 
-    if (numChannels > 1)
+    if (numChannels > 2)
     {
         mixed.resize ((size_t) numSamples);
         addChannels (channels[0], channels[1], mixed.data(), numSamples);
@@ -218,9 +235,10 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
         for (int c = 2; c < numChannels; ++c)
             addChannels (mixed.data(), channels[c], mixed.data(), numSamples);
 
-        mix = mixed.data();
+        first = mixed.data();
     }
 
+    const auto mixAt = [&] (int i) { return second != nullptr ? first[i] + second[i] : first[i]; };
     auto& down = *downsampler;
     const float gain = 1.0f / (float) (numChannels * down.factor);
     int i = 0;
@@ -229,7 +247,7 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
     // group summed in order from zero, so the block size never changes the signal.
     for (; i < numSamples && down.count > 0; ++i)
     {
-        down.sum += mix[i];
+        down.sum += mixAt (i);
 
         if (++down.count == down.factor)
         {
@@ -242,12 +260,12 @@ void BeatTracker::push (const float* const* channels, int numChannels, int numSa
     const int groups = (numSamples - i) / down.factor;
     const auto written = signal.size();
     signal.resize (written + (size_t) groups);
-    sumGroups (mix + i, signal.data() + written, groups, down.factor, gain);
+    sumGroups (first + i, second != nullptr ? second + i : nullptr, signal.data() + written, groups, down.factor, gain);
     i += groups * down.factor;
 
     for (; i < numSamples; ++i)
     {
-        down.sum += mix[i];
+        down.sum += mixAt (i);
         ++down.count;
     }
 
@@ -374,7 +392,19 @@ BeatTrack BeatTracker::track (const float* const* channels, int numChannels, int
 {
     BeatTracker tracker (sampleRate, beatsPerBar);
     tracker.reserve (numSamples);
-    tracker.push (channels, numChannels, numSamples);
+
+    // In blocks, so that mixing more than two channels needs only a block's room.
+    constexpr int kBlock = 1 << 16;
+    std::vector<const float*> block ((size_t) std::max (0, numChannels));
+
+    for (int start = 0; start < numSamples; start += kBlock)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            block[(size_t) c] = channels[c] + start;
+
+        tracker.push (block.data(), numChannels, std::min (kBlock, numSamples - start));
+    }
+
     return tracker.finish();
 }
 } // namespace korvane::drums

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 using namespace korvane::drums;
 using groove_material::Drums;
@@ -115,15 +116,18 @@ TEST (BeatTracker, GivesTheSameTrackWhateverTheBlocksAndChannels)
     const auto reference = trackInBlocks (groove);
     ASSERT_TRUE (reference.found);
 
-    // The groove in either channel of two, the other silent: the mix is the groove at half the
-    // level exactly, which the tracker hears exactly as the groove itself.
-    juce::AudioBuffer<float> left (2, groove.getNumSamples()), right (2, groove.getNumSamples());
+    // The groove in either channel of two, or in the third of four, the others silent: the mix
+    // is the groove at half or a quarter of the level exactly, which the tracker hears exactly
+    // as the groove itself.
+    juce::AudioBuffer<float> left (2, groove.getNumSamples()), right (2, groove.getNumSamples()), third (4, groove.getNumSamples());
     left.clear();
     right.clear();
+    third.clear();
     left.copyFrom (0, 0, groove, 0, 0, groove.getNumSamples());
     right.copyFrom (1, 0, groove, 0, 0, groove.getNumSamples());
+    third.copyFrom (2, 0, groove, 0, 0, groove.getNumSamples());
 
-    for (const auto* audio : { &groove, &std::as_const (left), &std::as_const (right) })
+    for (const auto* audio : { &groove, &std::as_const (left), &std::as_const (right), &std::as_const (third) })
         for (const int blockSize : { 333, 4096, audio->getNumSamples() })
         {
             SCOPED_TRACE (juce::String (audio->getNumChannels()) + " channel(s) in blocks of " + juce::String (blockSize));
@@ -132,8 +136,12 @@ TEST (BeatTracker, GivesTheSameTrackWhateverTheBlocksAndChannels)
             // Blocks that leave groups of samples open across their ends.
             for (int start = 0; start < audio->getNumSamples(); start += blockSize)
             {
-                const float* channels[] = { audio->getReadPointer (0, start), audio->getReadPointer (audio->getNumChannels() - 1, start) };
-                tracker.push (channels, audio->getNumChannels(), juce::jmin (blockSize, audio->getNumSamples() - start));
+                std::vector<const float*> channels;
+
+                for (int c = 0; c < audio->getNumChannels(); ++c)
+                    channels.push_back (audio->getReadPointer (c, start));
+
+                tracker.push (channels.data(), audio->getNumChannels(), juce::jmin (blockSize, audio->getNumSamples() - start));
             }
 
             const auto track = tracker.finish();
