@@ -327,7 +327,7 @@ BeatTrack BeatTracker::finish()
     const std::vector<float> sounding (novelty.begin() + std::min (from, to), novelty.end());
     const auto bodyNovelty = withoutLocalMean (frames.body);
     const std::vector<float> soundingBody (bodyNovelty.begin() + std::min (from, to), bodyNovelty.end());
-    const double period = beatLevel (soundingBody, inducePeriod (sounding, kFramesPerSecond, kSlowestBpm, kFastestBpm), kFramesPerSecond, kSlowestBpm, kFastestBpm);
+    const double period = beatLevel (soundingBody, inducePeriod (sounding, kFramesPerSecond, kSlowestBpm, kFastestBpm), beatsPerBar, kFramesPerSecond, kSlowestBpm, kFastestBpm);
 
     if (period <= 0.0)
         return track;

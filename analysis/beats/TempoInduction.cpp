@@ -98,6 +98,27 @@ namespace
         return best;
     }
 
+    /** The signal's autocorrelation at a fractional lag, over its energy: 1 where it repeats
+        exactly after `lag` frames. */
+    double repetitionAt (const std::vector<float>& signal, double lag)
+    {
+        const auto whole = (size_t) lag;
+        const double fraction = lag - (double) whole;
+        double products = 0.0, energy = 0.0;
+
+        for (size_t i = 0; i + whole + 1 < signal.size(); ++i)
+            products += (double) signal[i] * ((1.0 - fraction) * signal[i + whole] + fraction * signal[i + whole + 1]);
+
+        for (const auto v : signal)
+            energy += (double) v * v;
+
+        return energy > 0.0 ? products / energy : 0.0;
+    }
+
+    /** How much more clearly a song must repeat every bar of another period than of the one
+        chosen before that period is taken instead. */
+    constexpr double kClearerBars = 0.05;
+
     double salience (const std::vector<double>& acf, double period, double framesPerSecond)
     {
         double sum = 0.0;
@@ -137,7 +158,7 @@ double inducePeriod (const std::vector<float>& novelty, double framesPerSecond, 
 
 namespace korvane::drums
 {
-double beatLevel (const std::vector<float>& body, double period, double framesPerSecond, double slowestBpm, double fastestBpm)
+double beatLevel (const std::vector<float>& body, double period, int beatsPerBar, double framesPerSecond, double slowestBpm, double fastestBpm)
 {
     if (period <= 0.0)
         return period;
@@ -167,6 +188,30 @@ double beatLevel (const std::vector<float>& body, double period, double framesPe
         {
             best = candidate;
             bestStrength = s;
+        }
+    }
+
+    // A song repeats bar by bar: a period whose bars the onsets repeat clearly more closely
+    // than they repeat those of the chosen one is the beat, where the chosen grid met the
+    // strongest onsets only by running through a three-against-two figure.
+    if (beatsPerBar > 1)
+    {
+        const double chosen = best;
+        double clearest = repetitionAt (body, chosen * beatsPerBar) + kClearerBars;
+
+        for (const double ratio : { 2.0 / 3.0, 4.0 / 3.0 })
+        {
+            const double candidate = chosen * ratio;
+            const double bpm = 60.0 * framesPerSecond / candidate;
+
+            if (bpm < slowestBpm || bpm > fastestBpm)
+                continue;
+
+            if (const double r = repetitionAt (body, candidate * beatsPerBar); r > clearest)
+            {
+                best = candidate;
+                clearest = r;
+            }
         }
     }
 
