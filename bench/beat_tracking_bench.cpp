@@ -4,6 +4,8 @@
 //
 //   GROOVESMITH_DEVSET=<folder of WAVs>   (default build/devset)
 //   GROOVESMITH_DEVSET_MANIFEST=<file>    (default bench/devset/manifest.tsv)
+//   GROOVESMITH_DEVSET_SECTIONS=<file>    (default bench/devset/sections.tsv: its other songs
+//                                          are measured too, in a table of their own)
 #include "DevSetFiles.h"
 #include "analysis/beats/BeatTracker.h"
 
@@ -89,6 +91,33 @@ std::vector<Truth> readManifest (const juce::File& manifest)
         truth.firstBeat = fields[6].getDoubleValue();
         truth.firstDownbeat = fields[7].getDoubleValue();
         truth.hasBeat = fields[8].trim() == "beat";
+        songs.push_back (truth);
+    }
+
+    return songs;
+}
+
+/** The songs of the sections manifest that `known` does not hold: their tempo, metre and first
+    bar line are known too (the bar line is a beat of their grid), and each has a beat. */
+std::vector<Truth> readSectionsManifest (const juce::File& manifest, const std::vector<Truth>& known)
+{
+    juce::StringArray lines;
+    manifest.readLines (lines);
+    std::vector<Truth> songs;
+
+    for (int i = 1; i < lines.size(); ++i) // the first line names the columns
+    {
+        const auto fields = juce::StringArray::fromTokens (lines[i], "\t", {});
+        const auto id = fields[0].toStdString();
+        if (fields.size() < 7 || std::any_of (known.begin(), known.end(), [&] (const Truth& t) { return t.id == id; }))
+            continue;
+
+        Truth truth;
+        truth.id = id;
+        truth.bpm = fields[4].getDoubleValue();
+        truth.beatsPerBar = std::max (1, fields[5].getIntValue());
+        truth.firstBeat = truth.firstDownbeat = fields[6].getDoubleValue();
+        truth.hasBeat = truth.bpm > 0.0;
         songs.push_back (truth);
     }
 
@@ -392,7 +421,9 @@ int main()
 {
     const juce::File songs = fileFromEnvironment ("GROOVESMITH_DEVSET", sourceFolder().getChildFile ("build/devset"));
     const juce::File manifest = fileFromEnvironment ("GROOVESMITH_DEVSET_MANIFEST", sourceFolder().getChildFile ("bench/devset/manifest.tsv"));
+    const juce::File sectionsManifest = fileFromEnvironment ("GROOVESMITH_DEVSET_SECTIONS", sourceFolder().getChildFile ("bench/devset/sections.tsv"));
     const std::vector<Truth> truths = readManifest (manifest);
+    const std::vector<Truth> moreSongs = readSectionsManifest (sectionsManifest, truths);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -424,5 +455,22 @@ int main()
     std::printf ("(* = off: tempo more than 4%% from the truth, beat or bar line more than 35 ms from the true grid)\n");
 
     printFigures (figuresOf (results, true), figuresOf (results, false));
+
+    // The sections set's other songs, whose tempo and bar lines their sources give as well: more
+    // real music to check the figures on (a song missing there is left out, not waited for).
+    std::vector<SongResult> moreResults;
+    for (const auto& truth : moreSongs)
+        if (const juce::File wav = songs.getChildFile (truth.id + ".wav"); wav.existsAsFile())
+            if (const auto result = measureSong (formats, wav, truth))
+                moreResults.push_back (*result);
+
+    if (! moreResults.empty())
+    {
+        std::printf ("\nThe sections set's other songs (%zu):\n", moreResults.size());
+        for (const auto& r : moreResults)
+            printSongRow (r);
+        printFigures (figuresOf (moreResults, true), figuresOf (moreResults, false));
+    }
+
     return 0;
 }
