@@ -1,7 +1,6 @@
 #include "BeatTracker.h"
 
 #include "BarLine.h"
-#include "BeatConfidence.h"
 #include "BeatPath.h"
 #include "GridSearch.h"
 #include "OnsetStrength.h"
@@ -38,6 +37,15 @@ namespace
     /** Below this the "beat" is what a grid finds in anything: noise, a pad, free time. */
     constexpr double kLeastConfidence = 0.3;
 
+    /** Onsets on the beats this much stronger than elsewhere (in proportion) make half the
+        confidence. */
+    constexpr double kHalfClearStandout = 0.5;
+
+    /** A peak in the onsets wider than the first share of the beat starts to count against
+        it; one as wide as the second is no beat. */
+    constexpr double kBroadPeak = 0.09;
+    constexpr double kBroadestPeak = 0.12;
+
     std::vector<float> withoutLocalMean (const std::vector<float>& strength)
     {
         const auto n = (int) strength.size();
@@ -58,6 +66,73 @@ namespace
         }
 
         return result;
+    }
+
+    /** The song's onsets folded onto one beat of the grid: entry `o` is their mean `o` frames
+        after the beats, over the beats in [from, to). */
+    std::vector<double> foldedBeat (const std::vector<float>& onsets, const ConstantGrid& grid, int from, int to)
+    {
+        std::vector<double> profile ((size_t) std::max (1, (int) grid.period), 0.0);
+        const auto first = grid.nearest (from) + 1;
+        const auto last = grid.nearest (to) - 1;
+
+        for (size_t o = 0; o < profile.size(); ++o)
+        {
+            double sum = 0.0;
+            int count = 0;
+
+            for (auto k = first; k < last; ++k)
+                if (const auto frame = std::llround (grid.beat (k)) + (long long) o; frame >= from && frame < to)
+                {
+                    sum += onsets[(size_t) frame];
+                    ++count;
+                }
+
+            profile[o] = count > 0 ? sum / count : 0.0;
+        }
+
+        return profile;
+    }
+
+    /** The strongest of the profile's entries within a frame of the beat. */
+    double onTheBeat (const std::vector<double>& profile)
+    {
+        return std::max ({ profile.front(), profile[std::min ((size_t) 1, profile.size() - 1)], profile.back() });
+    }
+
+    /** How surely the grid is the song's beat, from 0 to 1: how far the onsets on its beats
+        stand above those elsewhere in the beat (a beat is heard because something starts on
+        it), times how sharp that peak is (a hit rises within a frame or two; a pad's swell or a
+        drone's slow wobble may recur as regularly, but rises over a good part of the beat). */
+    double confidenceOf (const std::vector<float>& strength, const std::vector<float>& novelty, const ConstantGrid& grid, int from, int to)
+    {
+        auto rises = foldedBeat (strength, grid, from, to);
+        const double onBeat = onTheBeat (rises);
+        std::nth_element (rises.begin(), rises.begin() + (std::ptrdiff_t) (rises.size() / 2), rises.end());
+        const double elsewhere = rises[rises.size() / 2];
+
+        if (elsewhere <= 0.0 || onBeat <= elsewhere)
+            return 0.0;
+
+        const double standout = onBeat / elsewhere - 1.0;
+        const double clarity = standout / (standout + kHalfClearStandout);
+
+        // The share of the beat over which the onsets (their local mean taken off) stay above
+        // half-way between their mean and the beat's peak.
+        const auto shape = foldedBeat (novelty, grid, from, to);
+        const double peak = onTheBeat (shape);
+        double mean = 0.0;
+
+        for (const auto v : shape)
+            mean += v;
+
+        mean /= (double) shape.size();
+        const auto wide = std::count_if (shape.begin(), shape.end(), [&] (double v)
+                                         { return v > 0.5 * (peak + mean); });
+        const double width = (double) wide / grid.period;
+        const double sharpness = juce::jlimit (0.0, 1.0, (kBroadestPeak - width) / (kBroadestPeak - kBroadPeak));
+
+        return clarity * sharpness;
     }
 
     /** a + b, sample by sample, into `sums` (which may be `a`). */
@@ -283,7 +358,7 @@ BeatTrack BeatTracker::finish()
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
     grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
 
-    track.confidence = beatConfidence (frames.strength, novelty, grid, from, to);
+    track.confidence = confidenceOf (frames.strength, novelty, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;
 
     for (const auto beat : beats.frames)
