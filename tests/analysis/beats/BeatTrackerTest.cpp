@@ -201,3 +201,35 @@ TEST (BeatTracker, RefusesPadsNoiseAndSilence)
 
     EXPECT_EQ (trackInBlocks (silence).firstSoundSample, -1);
 }
+
+TEST (BeatTracker, RefusesSteadyTonesAndSwellingChordsAtEitherRate)
+{
+    // A steady tone or chord leaves a faint ripple in the onsets against the frames, which a
+    // grid can meet as regularly as a beat: it must not be heard as one.
+    constexpr double pi = juce::MathConstants<double>::pi;
+
+    struct Case
+    {
+        double rootHz, swellSeconds; // 0: no swell
+    };
+
+    const Case cases[] = { { 220.0, 0.0 }, { 440.0, 0.0 }, { 110.0, 5.0 }, { 261.6, 8.0 } };
+
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.rootHz) + " Hz, swell " + juce::String (c.swellSeconds) + " s, at " + juce::String (rate));
+            juce::AudioBuffer<float> audio (1, (int) (40 * rate));
+
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const double t = i / rate;
+                const double swell = c.swellSeconds > 0.0 ? 0.5 - 0.5 * std::cos (2 * pi * t / c.swellSeconds) : 1.0;
+                const double chord = c.swellSeconds > 0.0 ? std::sin (2 * pi * c.rootHz * 1.26 * t) + std::sin (2 * pi * c.rootHz * 1.5 * t) : 0.0;
+                audio.setSample (0, i, (float) (0.15 * swell * (std::sin (2 * pi * c.rootHz * t) + chord)));
+            }
+
+            const auto track = BeatTracker::track (audio.getArrayOfReadPointers(), 1, audio.getNumSamples(), rate);
+            EXPECT_FALSE (track.found) << track.bpm << " BPM, confidence " << track.confidence;
+        }
+}
