@@ -46,6 +46,15 @@ namespace
     constexpr double kBroadPeak = 0.09;
     constexpr double kBroadestPeak = 0.12;
 
+    /** Periods this many times the beat's, no simple ratio to it: grids of them drift across
+        a beat. */
+    constexpr double kUnrelatedPeriods[] = { 0.79, 0.87, 1.13, 1.27 };
+
+    /** Grids at unrelated tempi standing out by the first share of the beat's standout start to
+        count against it; by the second, the beat is what chance gives. */
+    constexpr double kSomeByChance = 0.25;
+    constexpr double kMostByChance = 0.5;
+
     std::vector<float> withoutLocalMean (const std::vector<float>& strength)
     {
         const auto n = (int) strength.size();
@@ -100,21 +109,49 @@ namespace
         return std::max ({ profile.front(), profile[std::min ((size_t) 1, profile.size() - 1)], profile.back() });
     }
 
-    /** How surely the grid is the song's beat, from 0 to 1: how far the onsets on its beats
-        stand above those elsewhere in the beat (a beat is heard because something starts on
-        it), times how sharp that peak is (a hit rises within a frame or two; a pad's swell or a
-        drone's slow wobble may recur as regularly, but rises over a good part of the beat). */
-    double confidenceOf (const std::vector<float>& strength, const std::vector<float>& novelty, const ConstantGrid& grid, int from, int to)
+    /** How far the onsets on the grid's beats stand above those elsewhere in the beat, in
+        proportion; 0 where they do not. */
+    double standoutOf (const std::vector<float>& strength, const ConstantGrid& grid, int from, int to)
     {
         auto rises = foldedBeat (strength, grid, from, to);
         const double onBeat = onTheBeat (rises);
         std::nth_element (rises.begin(), rises.begin() + (std::ptrdiff_t) (rises.size() / 2), rises.end());
         const double elsewhere = rises[rises.size() / 2];
 
-        if (elsewhere <= 0.0 || onBeat <= elsewhere)
+        return elsewhere > 0.0 && onBeat > elsewhere ? onBeat / elsewhere - 1.0 : 0.0;
+    }
+
+    /** The standout that grids at tempi unrelated to the beat's reach, each at its best phase:
+        over a steady beat such a grid drifts and meets little, but over onsets at random
+        times (free time) the best of many grids stands out as far by chance as the beat did. */
+    double chanceStandout (const std::vector<float>& strength, const std::vector<double>& onsets, const ConstantGrid& grid, int from, int to)
+    {
+        double best = 0.0;
+
+        for (const double ratio : kUnrelatedPeriods)
+        {
+            const double period = grid.period * ratio;
+
+            for (const double near : { grid.phase, grid.phase + period / 2.0 })
+                best = std::max (best, standoutOf (strength, { period, refinePhase (onsets, period, near, from, to) }, from, to));
+        }
+
+        return best;
+    }
+
+    /** How surely the grid is the song's beat, from 0 to 1: how far the onsets on its beats
+        stand above those elsewhere in the beat (a beat is heard because something starts on
+        it), times how sharp that peak is (a hit rises within a frame or two; a pad's swell or a
+        drone's slow wobble may recur as regularly, but rises over a good part of the beat),
+        times how far that standout is beyond what grids at unrelated tempi reach by chance. */
+    double confidenceOf (const std::vector<float>& strength, const std::vector<float>& novelty, const std::vector<double>& onsets,
+                         const ConstantGrid& grid, int from, int to)
+    {
+        const double standout = standoutOf (strength, grid, from, to);
+
+        if (standout <= 0.0)
             return 0.0;
 
-        const double standout = onBeat / elsewhere - 1.0;
         const double clarity = standout / (standout + kHalfClearStandout);
 
         // The share of the beat over which the onsets (their local mean taken off) stay above
@@ -132,7 +169,10 @@ namespace
         const double width = (double) wide / grid.period;
         const double sharpness = juce::jlimit (0.0, 1.0, (kBroadestPeak - width) / (kBroadestPeak - kBroadPeak));
 
-        return clarity * sharpness;
+        const double byChance = chanceStandout (strength, onsets, grid, from, to) / standout;
+        const double beyondChance = juce::jlimit (0.0, 1.0, (kMostByChance - byChance) / (kMostByChance - kSomeByChance));
+
+        return clarity * sharpness * beyondChance;
     }
 
     /** a + b, sample by sample, into `sums` (which may be `a`). */
@@ -358,7 +398,7 @@ BeatTrack BeatTracker::finish()
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
     grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
 
-    track.confidence = confidenceOf (frames.strength, novelty, grid, from, to);
+    track.confidence = confidenceOf (frames.strength, novelty, onsets, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;
 
     for (const auto beat : beats.frames)

@@ -175,13 +175,26 @@ TEST (BeatTracker, FindsTheSameGrooveAtEverySampleRate)
     }
 }
 
-TEST (BeatTracker, RefusesPadsNoiseAndSilence)
+TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
     const auto length = (int) (30 * kRate);
-    juce::AudioBuffer<float> pad (1, length), noise (1, length), silence (1, length);
+    juce::AudioBuffer<float> pad (1, length), noise (1, length), silence (1, length), freeTime (1, length);
     juce::Random random (3);
     silence.clear();
+    freeTime.clear();
+
+    // Plucks at random times, four a second on average: sharp onsets, no beat.
+    juce::Random plucks (11);
+
+    for (double at = 0.3; at < 29.0; at += -std::log (1.0 - plucks.nextDouble()) / 4.0)
+    {
+        const auto start = (int) (at * kRate);
+        const double hz = 200.0 + 600.0 * plucks.nextDouble();
+
+        for (int i = 0; i < (int) (0.4 * kRate) && start + i < length; ++i)
+            freeTime.addSample (0, start + i, (float) (0.3 * std::exp (-i / kRate * 8.0) * std::sin (2 * pi * hz * i / kRate)));
+    }
 
     for (int i = 0; i < length; ++i)
     {
@@ -192,7 +205,7 @@ TEST (BeatTracker, RefusesPadsNoiseAndSilence)
         noise.setSample (0, i, (float) ((0.2 + 0.1 * swell) * (random.nextFloat() * 2.0f - 1.0f)));
     }
 
-    for (const auto* audio : { &pad, &noise, &silence })
+    for (const auto* audio : { &pad, &noise, &silence, &freeTime })
     {
         const auto track = trackInBlocks (*audio);
         EXPECT_FALSE (track.found);
