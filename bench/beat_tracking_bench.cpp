@@ -72,15 +72,25 @@ struct SongResult
 using bench::fileFromEnvironment;
 using bench::sourceFolder;
 
-std::vector<Truth> readManifest (const juce::File& manifest)
+/** The fields of each row of a tab-separated manifest, its first line (the column names) left out. */
+std::vector<juce::StringArray> manifestRows (const juce::File& manifest)
 {
     juce::StringArray lines;
     manifest.readLines (lines);
+    std::vector<juce::StringArray> rows;
+
+    for (int i = 1; i < lines.size(); ++i)
+        rows.push_back (juce::StringArray::fromTokens (lines[i], "\t", {}));
+
+    return rows;
+}
+
+std::vector<Truth> readManifest (const juce::File& manifest)
+{
     std::vector<Truth> songs;
 
-    for (int i = 1; i < lines.size(); ++i) // the first line names the columns
+    for (const auto& fields : manifestRows (manifest))
     {
-        const auto fields = juce::StringArray::fromTokens (lines[i], "\t", {});
         if (fields.size() < 9)
             continue;
 
@@ -101,13 +111,10 @@ std::vector<Truth> readManifest (const juce::File& manifest)
     bar line are known too (the bar line is a beat of their grid), and each has a beat. */
 std::vector<Truth> readSectionsManifest (const juce::File& manifest, const std::vector<Truth>& known)
 {
-    juce::StringArray lines;
-    manifest.readLines (lines);
     std::vector<Truth> songs;
 
-    for (int i = 1; i < lines.size(); ++i) // the first line names the columns
+    for (const auto& fields : manifestRows (manifest))
     {
-        const auto fields = juce::StringArray::fromTokens (lines[i], "\t", {});
         const auto id = fields[0].toStdString();
         if (fields.size() < 7 || std::any_of (known.begin(), known.end(), [&] (const Truth& t) { return t.id == id; }))
             continue;

@@ -98,19 +98,26 @@ namespace
         return best;
     }
 
-    /** The signal's autocorrelation at a fractional lag, over its energy: 1 where it repeats
-        exactly after `lag` frames. */
-    double repetitionAt (const std::vector<float>& signal, double lag)
+    double energyOf (const std::vector<float>& signal)
     {
-        const auto whole = (size_t) lag;
-        const double fraction = lag - (double) whole;
-        double products = 0.0, energy = 0.0;
-
-        for (size_t i = 0; i + whole + 1 < signal.size(); ++i)
-            products += (double) signal[i] * ((1.0 - fraction) * signal[i + whole] + fraction * signal[i + whole + 1]);
+        double energy = 0.0;
 
         for (const auto v : signal)
             energy += (double) v * v;
+
+        return energy;
+    }
+
+    /** The signal's autocorrelation at a fractional lag, over its `energy`: 1 where it repeats
+        exactly after `lag` frames. */
+    double repetitionAt (const std::vector<float>& signal, double lag, double energy)
+    {
+        const auto whole = (size_t) lag;
+        const double fraction = lag - (double) whole;
+        double products = 0.0;
+
+        for (size_t i = 0; i + whole + 1 < signal.size(); ++i)
+            products += (double) signal[i] * ((1.0 - fraction) * signal[i + whole] + fraction * signal[i + whole + 1]);
 
         return energy > 0.0 ? products / energy : 0.0;
     }
@@ -196,8 +203,8 @@ double beatLevel (const std::vector<float>& body, double period, int beatsPerBar
     // strongest onsets only by running through a three-against-two figure.
     if (beatsPerBar > 1)
     {
-        const double chosen = best;
-        double clearest = repetitionAt (body, chosen * beatsPerBar) + kClearerBars;
+        const double chosen = best, energy = energyOf (body);
+        double clearest = repetitionAt (body, chosen * beatsPerBar, energy) + kClearerBars;
 
         for (const double ratio : { 2.0 / 3.0, 4.0 / 3.0 })
         {
@@ -207,7 +214,7 @@ double beatLevel (const std::vector<float>& body, double period, int beatsPerBar
             if (bpm < slowestBpm || bpm > fastestBpm)
                 continue;
 
-            if (const double r = repetitionAt (body, candidate * beatsPerBar); r > clearest)
+            if (const double r = repetitionAt (body, candidate * beatsPerBar, energy); r > clearest)
             {
                 best = candidate;
                 clearest = r;
