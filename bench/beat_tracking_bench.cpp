@@ -136,6 +136,32 @@ double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
+/** Each cost is the least of this many runs, so that what is timed is the work, not the page
+    faults of memory touched for the first time nor the machine's other tasks. */
+constexpr int kTimedRuns = 3;
+
+/** The least time of `kTimedRuns` decodes of a reader's whole stream into one buffer, reader
+    made anew each time. */
+template <typename MakeReader>
+double leastDecodeSeconds (MakeReader makeReader, juce::AudioBuffer<float>& into)
+{
+    double least = 0.0;
+
+    for (int run = 0; run < kTimedRuns; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<juce::AudioFormatReader> reader (makeReader());
+        if (reader == nullptr)
+            return 0.0;
+        into.setSize ((int) reader->numChannels, (int) reader->lengthInSamples, false, false, true);
+        reader->read (&into, 0, into.getNumSamples(), 0, true, true);
+        const double seconds = secondsSince (start);
+        least = run == 0 ? seconds : std::min (least, seconds);
+    }
+
+    return least;
+}
+
 /** How long decoding `audio` takes when it is kept as 16-bit FLAC (encoded in memory first). */
 double flacDecodeSeconds (const juce::AudioBuffer<float>& audio, double sampleRate)
 {
@@ -148,13 +174,8 @@ double flacDecodeSeconds (const juce::AudioBuffer<float>& audio, double sampleRa
             return 0.0;
     }
 
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (encoded, false), true));
-    if (reader == nullptr)
-        return 0.0;
-    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
-    return secondsSince (start);
+    juce::AudioBuffer<float> decoded;
+    return leastDecodeSeconds ([&] { return flac.createReaderFor (new juce::MemoryInputStream (encoded, false), true); }, decoded);
 }
 
 /** Distance from `seconds` to the nearest point of the grid origin + k * period, any k. */
@@ -276,25 +297,31 @@ std::optional<SongResult> measureSong (juce::AudioFormatManager& formats, const 
     SongResult result;
     result.truth = truth;
 
-    const auto decodeStart = std::chrono::steady_clock::now();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
     if (reader == nullptr)
         return std::nullopt;
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    result.decodeSeconds = secondsSince (decodeStart);
+    juce::AudioBuffer<float> audio;
+    result.decodeSeconds = leastDecodeSeconds ([&] { return formats.createReaderFor (wav); }, audio);
     const double sampleRate = reader->sampleRate;
     const juce::int64 firstSound = firstSoundSample (audio);
     const juce::AudioBuffer<float> original (audio);
     result.flacDecodeSeconds = flacDecodeSeconds (original, sampleRate);
 
-    const auto trackerStart = std::chrono::steady_clock::now();
-    result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar);
-    result.trackerSeconds = secondsSince (trackerStart);
+    for (int run = 0; run < kTimedRuns; ++run)
+    {
+        const auto trackerStart = std::chrono::steady_clock::now();
+        result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar);
+        const double seconds = secondsSince (trackerStart);
+        result.trackerSeconds = run == 0 ? seconds : std::min (result.trackerSeconds, seconds);
+    }
 
-    const auto peerStart = std::chrono::steady_clock::now();
-    result.peer = trackPeer (audio, sampleRate, firstSound);
-    result.peerSeconds = secondsSince (peerStart);
+    for (int run = 0; run < kTimedRuns; ++run)
+    {
+        const auto peerStart = std::chrono::steady_clock::now();
+        result.peer = trackPeer (audio, sampleRate, firstSound);
+        const double seconds = secondsSince (peerStart);
+        result.peerSeconds = run == 0 ? seconds : std::min (result.peerSeconds, seconds);
+    }
 
     // The same song 6 dB, then 20 dB below the file's level.
     result.oursLevelInvariant = result.peerLevelInvariant = true;
@@ -321,13 +348,32 @@ bool barLineOnGrid (const Estimate& e, const Truth& t)
     return e.found && distanceToGrid (e.barLine, t.firstDownbeat, t.barPeriod()) <= kBeatToleranceSeconds;
 }
 
+/** The tracker's time against the decode of the songs of one format: over the whole set, and
+    the song where it is largest. */
+struct DecodeCost
+{
+    double decodeSeconds = 0.0, worstRatio = 0.0;
+    std::string worstSong;
+
+    void add (double trackerSeconds, double songDecodeSeconds, const std::string& song)
+    {
+        decodeSeconds += songDecodeSeconds;
+
+        if (trackerSeconds / songDecodeSeconds > worstRatio)
+        {
+            worstRatio = trackerSeconds / songDecodeSeconds;
+            worstSong = song;
+        }
+    }
+};
+
 struct Figures
 {
     int beatSongs = 0, noBeatSongs = 0;
     int tempoRight = 0, tempoRightOrOctave = 0, firstBeatRight = 0, barLineRight = 0;
     int beatSongsRefused = 0, noBeatRefused = 0, levelInvariant = 0;
-    double trackerSeconds = 0.0, decodeSeconds = 0.0, flacDecodeSeconds = 0.0, worstRatio = 0.0;
-    std::string worstSong;
+    double trackerSeconds = 0.0;
+    DecodeCost wav, flac;
 };
 
 Figures figuresOf (const std::vector<SongResult>& results, bool ours)
@@ -338,13 +384,8 @@ Figures figuresOf (const std::vector<SongResult>& results, bool ours)
         const Estimate& e = ours ? r.ours : r.peer;
         const double seconds = ours ? r.trackerSeconds : r.peerSeconds;
         f.trackerSeconds += seconds;
-        f.decodeSeconds += r.decodeSeconds;
-        f.flacDecodeSeconds += r.flacDecodeSeconds;
-        if (seconds / r.decodeSeconds > f.worstRatio)
-        {
-            f.worstRatio = seconds / r.decodeSeconds;
-            f.worstSong = r.truth.id;
-        }
+        f.wav.add (seconds, r.decodeSeconds, r.truth.id);
+        f.flac.add (seconds, r.flacDecodeSeconds, r.truth.id);
 
         if (! r.truth.hasBeat)
         {
@@ -390,6 +431,18 @@ void printFigure (const char* name, const std::string& ours, const std::string& 
 
 std::string share (int count, int of) { return juce::String::formatted ("%d/%d %3.0f%%", count, of, percent (count, of)).toStdString(); }
 
+std::string times (double ratio) { return juce::String (ratio, 3).toStdString() + "x"; }
+
+void printCosts (const char* decode, double ours, const DecodeCost& oursCost, double peer, const DecodeCost& peerCost)
+{
+    const auto label = [&] (const char* of) { return "tracker time / " + std::string (decode) + " time, " + of; };
+    const double ratio = ours / oursCost.decodeSeconds, peerRatio = peer / peerCost.decodeSeconds;
+    printFigure (label ("whole set").c_str(), times (ratio), times (peerRatio), "<= 0.5x", ratio <= 0.5, ratio <= peerRatio);
+    printFigure (label ("worst song").c_str(), times (oursCost.worstRatio), times (peerCost.worstRatio), "<= 0.5x", oursCost.worstRatio <= 0.5,
+                 oursCost.worstRatio <= peerCost.worstRatio);
+    std::printf ("%-44s %14s %14s\n", "  worst song", oursCost.worstSong.c_str(), peerCost.worstSong.c_str());
+}
+
 void printFigures (const Figures& o, const Figures& p)
 {
     const int n = o.beatSongs;
@@ -408,19 +461,12 @@ void printFigures (const Figures& o, const Figures& p)
                  o.noBeatRefused == o.noBeatSongs, o.noBeatRefused >= p.noBeatRefused);
     printFigure ("same track at -20, -6 and 0 dB", share (o.levelInvariant, n), share (p.levelInvariant, n), "all",
                  o.levelInvariant == n, o.levelInvariant >= p.levelInvariant);
-    const double ratio = o.trackerSeconds / o.decodeSeconds, peerRatio = p.trackerSeconds / p.decodeSeconds;
-    printFigure ("tracker time / decode time, whole set", juce::String (ratio, 3).toStdString() + "x", juce::String (peerRatio, 3).toStdString() + "x",
-                 "<= 0.5x", ratio <= 0.5, ratio <= peerRatio);
-    printFigure ("tracker time / decode time, worst song", juce::String (o.worstRatio, 3).toStdString() + "x",
-                 juce::String (p.worstRatio, 3).toStdString() + "x", "<= 0.5x", o.worstRatio <= 0.5, o.worstRatio <= p.worstRatio);
-    std::printf ("%-44s %14s %14s\n", "  worst song", o.worstSong.c_str(), p.worstSong.c_str());
-    // The decode above is of 16-bit WAV, little more than a copy; the same songs as FLAC show
-    // the tracker against the decode of a compressed file.
-    const double flacRatio = o.trackerSeconds / o.flacDecodeSeconds, peerFlacRatio = p.trackerSeconds / p.flacDecodeSeconds;
-    printFigure ("tracker time / FLAC decode time, whole set", juce::String (flacRatio, 3).toStdString() + "x",
-                 juce::String (peerFlacRatio, 3).toStdString() + "x", "<= 0.5x (the songs as FLAC)", flacRatio <= 0.5, flacRatio <= peerFlacRatio);
-    std::printf ("(decode: %.2f s for the whole set as WAV, %.2f s as FLAC; ours %.2f s, aubio %.2f s)\n", o.decodeSeconds, o.flacDecodeSeconds,
-                 o.trackerSeconds, p.trackerSeconds);
+    // 16-bit WAV is little more than a copy; the same songs as FLAC show the tracker against the
+    // decode of a compressed file.
+    printCosts ("WAV decode", o.trackerSeconds, o.wav, p.trackerSeconds, p.wav);
+    printCosts ("FLAC decode", o.trackerSeconds, o.flac, p.trackerSeconds, p.flac);
+    std::printf ("(decode: %.2f s for the whole set as WAV, %.2f s as FLAC; ours %.2f s, aubio %.2f s)\n", o.wav.decodeSeconds,
+                 o.flac.decodeSeconds, o.trackerSeconds, p.trackerSeconds);
 }
 } // namespace
 
