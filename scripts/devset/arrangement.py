@@ -147,8 +147,8 @@ def module_activity(path, rows_per_beat=None, rows_per_bar=None):
 
 def midi_activity(path):
     song = midifile.read_midi(path)
-    _, _, numerator, denominator = midifile.constant_stretch_ticks(song)
-    bar_ticks = Fraction(song.ticks_per_quarter * 4 * numerator, denominator)
+    beat_ticks, beats_per_bar = midifile.metre(song)
+    bar_ticks = beat_ticks * beats_per_bar
     activity = Activity()
     for tick, channel, _, _ in song.notes:
         bar = math.floor(tick / bar_ticks)

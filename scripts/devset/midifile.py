@@ -2,6 +2,7 @@
 
 import struct
 from dataclasses import dataclass, field
+from fractions import Fraction
 
 
 @dataclass
@@ -99,6 +100,40 @@ def constant_stretch_ticks(song):
     if end is None:
         end = last_note
     return end, tempo, numerator, denominator
+
+
+def _repetition(song, quarters):
+    """How closely the song's note starts (velocity-weighted, on a grid of sixteenths, their
+    mean taken off) repeat after `quarters` quarter notes: 1 exactly, 0 not at all, below 0
+    where they fall between each other."""
+    step = Fraction(song.ticks_per_quarter, 4)
+    train = {}
+    for tick, _, _, velocity in song.notes:
+        at = round(tick / step)
+        train[at] = train.get(at, 0) + velocity
+    length = max(train) + 1
+    mean = sum(train.values()) / length
+    values = [train.get(i, 0) - mean for i in range(length)]
+    lag = round(quarters * 4)
+    energy = sum(v * v for v in values)
+    return sum(values[i] * values[i + lag] for i in range(length - lag)) / energy if energy else 0.0
+
+
+def metre(song):
+    """The song's beat, in ticks, and beats to the bar. A stated simple metre beats in its
+    signature's unit; a compound one (6/8, 9/8, 12/8) in dotted quarters. A song that states
+    none is in 4/4 unless its own notes group in threes of eighths: they fall between each
+    other a quarter apart but repeat every dotted quarter, and every six quarters more
+    closely than every four (12/8, four dotted-quarter beats to the bar)."""
+    _, _, numerator, denominator = constant_stretch_ticks(song)
+    quarter = Fraction(song.ticks_per_quarter)
+    if denominator == 8 and numerator % 3 == 0 and numerator > 3:
+        return quarter * 3 / 2, numerator // 3
+    stated = any(tick <= (song.notes[0][0] if song.notes else 0) for tick, _, _ in song.signatures)
+    if not stated and song.notes and _repetition(song, 1) < 0 and _repetition(song, 1.5) > 0.5 \
+            and _repetition(song, 6) > _repetition(song, 4):
+        return quarter * 3 / 2, 4
+    return quarter * 4 / denominator, numerator
 
 
 def tick_seconds(song, tick):

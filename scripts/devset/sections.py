@@ -82,8 +82,8 @@ MIN_CHANGES = 3
 def arranged_midi(source, plan, out_path):
     """The song with only each section's channels heard."""
     song = midifile.read_midi(source)
-    _, _, numerator, denominator = midifile.constant_stretch_ticks(song)
-    bar_ticks = song.ticks_per_quarter * 4 * numerator // denominator
+    beat_ticks, beats_per_bar = midifile.metre(song)
+    bar_ticks = beat_ticks * beats_per_bar
     sections, start = [], 0
     for bars, channels in plan:
         sections.append((start, start + bars, None if channels == "all" else {int(c) for c in channels.split()}))

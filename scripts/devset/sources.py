@@ -61,9 +61,10 @@ def truth_midi(path):
         raise ValueError("tempo changes before the first note")
     if any(tick > 0 and (num, den) != (numerator, denominator) for tick, num, den in song.signatures if tick <= song.notes[0][0]):
         raise ValueError("metre changes before the first note")
-    # The beat is the signature's unit; the bars count from tick 0.
-    bpm = 60e6 / tempo * denominator / 4.0
-    return bpm, numerator, midifile.tick_seconds(song, 0), midifile.tick_seconds(song, end_tick)
+    # The bars count from tick 0.
+    beat_ticks, beats_per_bar = midifile.metre(song)
+    bpm = float(60e6 / tempo * song.ticks_per_quarter / beat_ticks)
+    return bpm, beats_per_bar, midifile.tick_seconds(song, 0), midifile.tick_seconds(song, end_tick)
 
 
 def render_midi(path, out_wav):
