@@ -167,6 +167,46 @@ namespace
         }
     }
 
+    /** Bins that add to the same sum, side by side. */
+    struct Run
+    {
+        int sum, first, end;
+    };
+
+    /** The runs of neighbouring bins with the same sum in `sumOfBin` (-1: none). */
+    std::vector<Run> runsOf (const std::vector<int>& sumOfBin)
+    {
+        std::vector<Run> runs;
+
+        for (int bin = 0; bin < (int) sumOfBin.size(); ++bin)
+        {
+            if (sumOfBin[(size_t) bin] < 0)
+                continue;
+
+            if (! runs.empty() && runs.back().sum == sumOfBin[(size_t) bin] && runs.back().end == bin)
+                ++runs.back().end;
+            else
+                runs.push_back ({ sumOfBin[(size_t) bin], bin, bin + 1 });
+        }
+
+        return runs;
+    }
+
+    /** Each bin's power added to its sum, bin after bin as they rise: a run's sum is held in a
+        register while it adds, not stored and read back for every bin. */
+    void addPowers (const std::vector<float>& magnitudes, const std::vector<Run>& runs, float* sums)
+    {
+        for (const auto& run : runs)
+        {
+            float sum = sums[run.sum];
+
+            for (int bin = run.first; bin < run.end; ++bin)
+                sum += magnitudes[(size_t) bin] * magnitudes[(size_t) bin];
+
+            sums[run.sum] = sum;
+        }
+    }
+
     void measureChroma (const std::vector<float>& signal, double rate, float gain, size_t frameCount, OnsetFrames& frames)
     {
         const double hop = rate / OnsetFrames::kFramesPerSecond * OnsetFrames::kFramesPerChromaFrame;
@@ -187,22 +227,16 @@ namespace
                 if ((double) bin * binHz >= kTimbreEdges[b] && (double) bin * binHz < kTimbreEdges[b + 1])
                     timbreBand[bin] = b;
 
+        const auto chromaRuns = runsOf (classes);
+        const auto timbreRuns = runsOf (timbreBand);
+
         for (size_t k = 0; k < count; ++k)
         {
             spectrumOfFrame (signal, std::llround ((double) k * hop), window, gain, spectrum, frame, magnitudes.data());
             std::array<float, OnsetFrames::kPitchClasses> chroma {};
             std::array<float, OnsetFrames::kTimbreBands> timbre {};
-
-            for (size_t bin = 0; bin < magnitudes.size(); ++bin)
-            {
-                const float power = magnitudes[bin] * magnitudes[bin];
-
-                if (classes[bin] >= 0)
-                    chroma[(size_t) classes[bin]] += power;
-
-                if (timbreBand[bin] >= 0)
-                    timbre[(size_t) timbreBand[bin]] += power;
-            }
+            addPowers (magnitudes, chromaRuns, chroma.data());
+            addPowers (magnitudes, timbreRuns, timbre.data());
 
             for (auto& band : timbre)
                 band = naturalLog (1.0f + band * kTimbreScale);
