@@ -46,6 +46,12 @@ namespace
     constexpr double kBroadPeak = 0.09;
     constexpr double kBroadestPeak = 0.12;
 
+    /** A rise on the beats over this much more of the spectrum (in share of its bins) than
+        elsewhere in the beat starts to show hits, not a swell, whatever the width of the folded
+        beat; over the second share, it shows them in full. */
+    constexpr double kSomeHitsAttack = 0.06;
+    constexpr double kHitsAttack = 0.1;
+
     /** Periods this many times the beat's, no simple ratio to it: grids of them drift across
         a beat. */
     constexpr double kUnrelatedPeriods[] = { 0.79, 0.87, 1.13, 1.27 };
@@ -109,15 +115,21 @@ namespace
         return std::max ({ profile.front(), profile[std::min ((size_t) 1, profile.size() - 1)], profile.back() });
     }
 
+    /** A signal folded onto one beat of the grid: its value on the beat, and its median over the
+        beat, for what it is elsewhere. */
+    std::pair<double, double> onBeatAndElsewhere (const std::vector<float>& signal, const ConstantGrid& grid, int from, int to)
+    {
+        auto folded = foldedBeat (signal, grid, from, to);
+        const double onBeat = onTheBeat (folded);
+        std::nth_element (folded.begin(), folded.begin() + (std::ptrdiff_t) (folded.size() / 2), folded.end());
+        return { onBeat, folded[folded.size() / 2] };
+    }
+
     /** How far the onsets on the grid's beats stand above those elsewhere in the beat, in
         proportion; 0 where they do not. */
     double standoutOf (const std::vector<float>& strength, const ConstantGrid& grid, int from, int to)
     {
-        auto rises = foldedBeat (strength, grid, from, to);
-        const double onBeat = onTheBeat (rises);
-        std::nth_element (rises.begin(), rises.begin() + (std::ptrdiff_t) (rises.size() / 2), rises.end());
-        const double elsewhere = rises[rises.size() / 2];
-
+        const auto [onBeat, elsewhere] = onBeatAndElsewhere (strength, grid, from, to);
         return elsewhere > 0.0 && onBeat > elsewhere ? onBeat / elsewhere - 1.0 : 0.0;
     }
 
@@ -143,10 +155,14 @@ namespace
         stand above those elsewhere in the beat (a beat is heard because something starts on
         it), times how sharp that peak is (a hit rises within a frame or two; a pad's swell or a
         drone's slow wobble may recur as regularly, but rises over a good part of the beat),
-        times how far that standout is beyond what grids at unrelated tempi reach by chance. */
-    double confidenceOf (const std::vector<float>& strength, const std::vector<float>& novelty, const std::vector<double>& onsets,
+        times how far that standout is beyond what grids at unrelated tempi reach by chance.
+        A beat whose rise spreads over much of the spectrum at once is made of hits, not of a
+        swell or a wobble, which move only the few bins they sound in: a fold widened by hits
+        between the beats (a figure of sixteenths) is sharp enough. */
+    double confidenceOf (const OnsetFrames& frames, const std::vector<float>& novelty, const std::vector<double>& onsets,
                          const ConstantGrid& grid, int from, int to)
     {
+        const auto& strength = frames.strength;
         const double standout = standoutOf (strength, grid, from, to);
 
         if (standout <= 0.0)
@@ -167,10 +183,16 @@ namespace
         const auto wide = std::count_if (shape.begin(), shape.end(), [&] (double v)
                                          { return v > 0.5 * (peak + mean); });
         const double width = (double) wide / grid.period;
-        const double sharpness = juce::jlimit (0.0, 1.0, (kBroadestPeak - width) / (kBroadestPeak - kBroadPeak));
+        const double narrowPeak = juce::jlimit (0.0, 1.0, (kBroadestPeak - width) / (kBroadestPeak - kBroadPeak));
 
         const double byChance = chanceStandout (strength, onsets, grid, from, to) / standout;
         const double beyondChance = juce::jlimit (0.0, 1.0, (kMostByChance - byChance) / (kMostByChance - kSomeByChance));
+
+        // The share of the spectrum that rises on the beats beyond what rises elsewhere.
+        const auto [broadOnBeat, broadElsewhere] = onBeatAndElsewhere (frames.breadth, grid, from, to);
+        const double attack = broadOnBeat - broadElsewhere;
+        const double hits = juce::jlimit (0.0, 1.0, (attack - kSomeHitsAttack) / (kHitsAttack - kSomeHitsAttack));
+        const double sharpness = std::max (narrowPeak, hits);
 
         return clarity * sharpness * beyondChance;
     }
@@ -398,7 +420,7 @@ BeatTrack BeatTracker::finish()
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
     grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
 
-    track.confidence = confidenceOf (frames.strength, novelty, onsets, grid, from, to);
+    track.confidence = confidenceOf (frames, novelty, onsets, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;
 
     for (const auto beat : beats.frames)

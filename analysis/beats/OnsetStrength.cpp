@@ -24,6 +24,9 @@ namespace
 
     /** Log magnitudes compress every level above about -40 dB of the song's own level alike. */
     constexpr float kCompression = 100.0f;
+    /** A bin's log level rising by more than this (about 4 dB) from one frame to the next
+        counts to the frame's breadth. */
+    constexpr float kBroadRise = 0.5f;
     /** The same for the power of a band of the longer window. */
     constexpr float kTimbreScale = 1.0e-2f;
 
@@ -124,6 +127,9 @@ namespace
         frames.strength.reserve (frameCount);
         frames.low.reserve (frameCount);
         frames.body.reserve (frameCount);
+        frames.breadth.reserve (frameCount);
+        const int firstBin = bands[0].first;
+        const float binsMeasured = (float) std::max (1, lastBin - firstBin);
 
         for (size_t k = 0; k < frameCount; ++k)
         {
@@ -156,13 +162,21 @@ namespace
                     body += flux;
             }
 
+            int risen = 0;
+
+            for (int bin = firstBin; bin < lastBin; ++bin)
+                risen += levels[(size_t) bin] - previous[(size_t) bin] > kBroadRise ? 1 : 0;
+
+            float breadth = (float) risen / binsMeasured;
+
             // The first frame has nothing before it to rise from.
             if (k == 0)
-                strength = low = body = 0.0f;
+                strength = low = body = breadth = 0.0f;
 
             frames.strength.push_back (strength);
             frames.low.push_back (low);
             frames.body.push_back (body);
+            frames.breadth.push_back (breadth);
             std::swap (levels, previous);
         }
     }

@@ -21,6 +21,10 @@ struct OnsetFrames
     /** The same below 2 kHz: kicks, snares and toms, bass and chords, without the hats and
         shakers that mark every eighth as strongly as every beat. */
     std::vector<float> body;
+    /** The share of the bins from 30 Hz to 5.5 kHz whose level rose by more than about 4 dB
+        since the frame before: a hit raises much of the spectrum at once, where a swell or a
+        wobble moves only the few bins it sounds in. */
+    std::vector<float> breadth;
     static constexpr int kTimbreBands = 6;
 
     /** The energy of each pitch class in every tenth frame, for where the harmony changes. */
