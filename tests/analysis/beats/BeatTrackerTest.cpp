@@ -175,6 +175,37 @@ TEST (BeatTracker, FindsTheSameGrooveAtEverySampleRate)
     }
 }
 
+TEST (BeatTracker, HearsABeatThroughHitsAsStrongBetweenItsBeats)
+{
+    // Six broadband hits to the beat, those between the beats nine tenths as strong, each
+    // rising over 12 ms, over a bass note on every beat: the beat folds into six peaks, which
+    // must not be taken for one broad swell.
+    constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double bpm = 136.0;
+    const double hitSeconds = 60.0 / bpm / 6.0;
+    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
+    juce::Random noise (5);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / kRate;
+        const auto hit = (long) std::floor (t / hitSeconds);
+        const double sinceHit = t - (double) hit * hitSeconds;
+        const double sinceBeat = t - (double) (hit / 6) * 6.0 * hitSeconds;
+        const double accent = hit % 6 == 0 ? 1.0 : 0.9;
+        double value = 0.3 * accent * juce::jmin (1.0, sinceHit / 0.012) * std::exp (-sinceHit * 40.0) * (noise.nextFloat() * 2.0f - 1.0f);
+        value += 0.4 * juce::jmin (1.0, sinceBeat * 200.0) * std::exp (-sinceBeat * 3.0) * std::sin (2 * pi * 82.4 * sinceBeat);
+        audio.setSample (0, i, (float) value);
+    }
+
+    const auto track = trackInBlocks (audio);
+
+    ASSERT_TRUE (track.found) << track.confidence;
+    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
+    EXPECT_GT (track.confidence, 0.5);
+    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
+}
+
 TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
