@@ -140,26 +140,40 @@ double secondsSince (std::chrono::steady_clock::time_point start)
     faults of memory touched for the first time nor the machine's other tasks. */
 constexpr int kTimedRuns = 3;
 
-/** The least time of `kTimedRuns` decodes of a reader's whole stream into one buffer, reader
-    made anew each time. */
-template <typename MakeReader>
-double leastDecodeSeconds (MakeReader makeReader, juce::AudioBuffer<float>& into)
+/** The least time of `kTimedRuns` runs of `work`. */
+template <typename Work>
+double leastSeconds (Work work)
 {
     double least = 0.0;
 
     for (int run = 0; run < kTimedRuns; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<juce::AudioFormatReader> reader (makeReader());
-        if (reader == nullptr)
-            return 0.0;
-        into.setSize ((int) reader->numChannels, (int) reader->lengthInSamples, false, false, true);
-        reader->read (&into, 0, into.getNumSamples(), 0, true, true);
+        work();
         const double seconds = secondsSince (start);
         least = run == 0 ? seconds : std::min (least, seconds);
     }
 
     return least;
+}
+
+/** The least time of `kTimedRuns` decodes of a reader's whole stream into one buffer, reader
+    made anew each time; 0 where there is no reader. */
+template <typename MakeReader>
+double leastDecodeSeconds (MakeReader makeReader, juce::AudioBuffer<float>& into, double& sampleRate)
+{
+    bool read = true;
+    const double seconds = leastSeconds ([&]
+                                         {
+                                             std::unique_ptr<juce::AudioFormatReader> reader (makeReader());
+                                             read = read && reader != nullptr;
+                                             if (reader == nullptr)
+                                                 return;
+                                             sampleRate = reader->sampleRate;
+                                             into.setSize ((int) reader->numChannels, (int) reader->lengthInSamples, false, false, true);
+                                             reader->read (&into, 0, into.getNumSamples(), 0, true, true);
+                                         });
+    return read ? seconds : 0.0;
 }
 
 /** How long decoding `audio` takes when it is kept as 16-bit FLAC (encoded in memory first). */
@@ -175,7 +189,8 @@ double flacDecodeSeconds (const juce::AudioBuffer<float>& audio, double sampleRa
     }
 
     juce::AudioBuffer<float> decoded;
-    return leastDecodeSeconds ([&] { return flac.createReaderFor (new juce::MemoryInputStream (encoded, false), true); }, decoded);
+    double rate = 0.0;
+    return leastDecodeSeconds ([&] { return flac.createReaderFor (new juce::MemoryInputStream (encoded, false), true); }, decoded, rate);
 }
 
 /** Distance from `seconds` to the nearest point of the grid origin + k * period, any k. */
@@ -297,31 +312,17 @@ std::optional<SongResult> measureSong (juce::AudioFormatManager& formats, const 
     SongResult result;
     result.truth = truth;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
-    if (reader == nullptr)
-        return std::nullopt;
     juce::AudioBuffer<float> audio;
-    result.decodeSeconds = leastDecodeSeconds ([&] { return formats.createReaderFor (wav); }, audio);
-    const double sampleRate = reader->sampleRate;
+    double sampleRate = 0.0;
+    result.decodeSeconds = leastDecodeSeconds ([&] { return formats.createReaderFor (wav); }, audio, sampleRate);
+    if (result.decodeSeconds <= 0.0)
+        return std::nullopt;
     const juce::int64 firstSound = firstSoundSample (audio);
     const juce::AudioBuffer<float> original (audio);
     result.flacDecodeSeconds = flacDecodeSeconds (original, sampleRate);
 
-    for (int run = 0; run < kTimedRuns; ++run)
-    {
-        const auto trackerStart = std::chrono::steady_clock::now();
-        result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar);
-        const double seconds = secondsSince (trackerStart);
-        result.trackerSeconds = run == 0 ? seconds : std::min (result.trackerSeconds, seconds);
-    }
-
-    for (int run = 0; run < kTimedRuns; ++run)
-    {
-        const auto peerStart = std::chrono::steady_clock::now();
-        result.peer = trackPeer (audio, sampleRate, firstSound);
-        const double seconds = secondsSince (peerStart);
-        result.peerSeconds = run == 0 ? seconds : std::min (result.peerSeconds, seconds);
-    }
+    result.trackerSeconds = leastSeconds ([&] { result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar); });
+    result.peerSeconds = leastSeconds ([&] { result.peer = trackPeer (audio, sampleRate, firstSound); });
 
     // The same song 6 dB, then 20 dB below the file's level.
     result.oursLevelInvariant = result.peerLevelInvariant = true;

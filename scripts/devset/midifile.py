@@ -102,10 +102,8 @@ def constant_stretch_ticks(song):
     return end, tempo, numerator, denominator
 
 
-def _repetition(song, quarters):
-    """How closely the song's note starts (velocity-weighted, on a grid of sixteenths, their
-    mean taken off) repeat after `quarters` quarter notes: 1 exactly, 0 not at all, below 0
-    where they fall between each other."""
+def _note_train(song):
+    """The song's note starts, velocity-weighted, on a grid of sixteenths, their mean taken off."""
     step = Fraction(song.ticks_per_quarter, 4)
     train = {}
     for tick, _, _, velocity in song.notes:
@@ -113,10 +111,15 @@ def _repetition(song, quarters):
         train[at] = train.get(at, 0) + velocity
     length = max(train) + 1
     mean = sum(train.values()) / length
-    values = [train.get(i, 0) - mean for i in range(length)]
+    return [train.get(i, 0) - mean for i in range(length)]
+
+
+def _repetition(train, quarters):
+    """How closely a note train repeats after `quarters` quarter notes: 1 exactly, 0 not at
+    all, below 0 where its notes fall between each other."""
     lag = round(quarters * 4)
-    energy = sum(v * v for v in values)
-    return sum(values[i] * values[i + lag] for i in range(length - lag)) / energy if energy else 0.0
+    energy = sum(v * v for v in train)
+    return sum(train[i] * train[i + lag] for i in range(len(train) - lag)) / energy if energy else 0.0
 
 
 def metre(song):
@@ -130,9 +133,10 @@ def metre(song):
     if denominator == 8 and numerator % 3 == 0 and numerator > 3:
         return quarter * 3 / 2, numerator // 3
     stated = any(tick <= (song.notes[0][0] if song.notes else 0) for tick, _, _ in song.signatures)
-    if not stated and song.notes and _repetition(song, 1) < 0 and _repetition(song, 1.5) > 0.5 \
-            and _repetition(song, 6) > _repetition(song, 4):
-        return quarter * 3 / 2, 4
+    if not stated and song.notes:
+        train = _note_train(song)
+        if _repetition(train, 1) < 0 and _repetition(train, 1.5) > 0.5 and _repetition(train, 6) > _repetition(train, 4):
+            return quarter * 3 / 2, 4
     return quarter * 4 / denominator, numerator
 
 
