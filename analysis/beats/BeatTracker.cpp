@@ -52,6 +52,14 @@ namespace
     constexpr double kSomeHitsAttack = 0.06;
     constexpr double kHitsAttack = 0.1;
 
+    /** Onsets half-way between the beats this strong, against those on them, leave in doubt
+        which of the two are the beats. */
+    constexpr double kHalfwayInDoubt = 0.75;
+
+    /** A rise this much wider (in share of the spectrum) half-way between the beats than on
+        them shows the hits there. */
+    constexpr double kClearlyWider = 1.2;
+
     /** Periods this many times the beat's, no simple ratio to it: grids of them drift across
         a beat. */
     constexpr double kUnrelatedPeriods[] = { 0.79, 0.87, 1.13, 1.27 };
@@ -195,6 +203,37 @@ namespace
         const double sharpness = std::max (narrowPeak, hits);
 
         return clarity * sharpness * beyondChance;
+    }
+
+    /** The strongest of the profile's entries within a frame of half-way through the beat. */
+    double halfWay (const std::vector<double>& profile)
+    {
+        const auto last = profile.size() - 1;
+        const auto middle = std::min (last, (size_t) std::lround ((double) profile.size() / 2.0));
+        return std::max ({ profile[middle - std::min (middle, (size_t) 1)], profile[middle], profile[std::min (last, middle + 1)] });
+    }
+
+    /** The grid, or the grid moved by half a beat where that puts its beats on the hits. Where
+        the onsets half-way between the beats are nearly as strong as on them (a bass on the
+        off-beats, eighths as loud as the beat), their strength cannot tell which are the beats;
+        the drums can. A kick or a snare raises much of the spectrum at once, a bass note or a
+        chord on the off-beat only the bins it sounds in: the beats are where the rise spreads
+        wider. */
+    ConstantGrid onTheHits (const OnsetFrames& frames, const std::vector<float>& novelty, const std::vector<double>& onsets,
+                            const ConstantGrid& grid, int from, int to)
+    {
+        const auto shape = foldedBeat (novelty, grid, from, to);
+
+        if (shape.size() < 4 || halfWay (shape) < kHalfwayInDoubt * onTheBeat (shape))
+            return grid;
+
+        const auto breadth = foldedBeat (frames.breadth, grid, from, to);
+
+        if (halfWay (breadth) <= kClearlyWider * onTheBeat (breadth))
+            return grid;
+
+        const double shifted = grid.phase + grid.period / 2.0;
+        return { grid.period, refinePhase (onsets, grid.period, shifted, from, to) };
     }
 
     /** a + b, sample by sample, into `sums` (which may be `a`). */
@@ -419,6 +458,7 @@ BeatTrack BeatTracker::finish()
     const double centreBeat = grid.beat (centre);
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
     grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
+    grid = onTheHits (frames, novelty, onsets, grid, from, to);
 
     track.confidence = confidenceOf (frames, novelty, onsets, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;

@@ -206,6 +206,36 @@ TEST (BeatTracker, HearsABeatThroughHitsAsStrongBetweenItsBeats)
     EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
 }
 
+TEST (BeatTracker, PutsTheBeatsOnTheDrumsNotOnABassBetweenThem)
+{
+    // A kick on every beat and a bass note on every off-beat, the bass the stronger onset: the
+    // beats are the kicks, whose rise spreads over the spectrum, not the bass notes between.
+    constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double bpm = 125.0;
+    const double beat = 60.0 / bpm;
+    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
+    juce::Random noise (3);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / kRate;
+        const double sinceBeat = t - std::floor (t / beat) * beat;
+        double value = 0.5 * std::exp (-sinceBeat * 35.0) * ((noise.nextFloat() * 2.0f - 1.0f) + std::sin (2 * pi * 60.0 * sinceBeat));
+
+        if (const double sinceBass = sinceBeat - beat / 2.0; sinceBass >= 0.0)
+            value += 0.3 * juce::jmin (1.0, sinceBass * 400.0) * std::exp (-sinceBass * 5.0)
+                     * (std::sin (2 * pi * 98.0 * sinceBass) + 0.5 * std::sin (2 * pi * 196.0 * sinceBass));
+
+        audio.setSample (0, i, (float) value);
+    }
+
+    const auto track = trackInBlocks (audio);
+
+    ASSERT_TRUE (track.found) << track.confidence;
+    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
+    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
+}
+
 TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
