@@ -52,9 +52,13 @@ namespace
     constexpr double kSomeHitsAttack = 0.06;
     constexpr double kHitsAttack = 0.1;
 
-    /** Onsets half-way between the beats this strong, against those on them, leave in doubt
-        which of the two are the beats. */
-    constexpr double kHalfwayInDoubt = 0.75;
+    /** Onsets between the beats this strong, against those on them, leave in doubt which of
+        the two are the beats. */
+    constexpr double kInDoubt = 0.75;
+
+    /** Onsets half-way and two thirds of the way through the beat this weak, against those a
+        third of the way, show no eighths but those a third of a beat late. */
+    constexpr double kLittleBesideSwing = 0.5;
 
     /** A rise this much wider (in share of the spectrum) half-way between the beats than on
         them shows the hits there. */
@@ -205,35 +209,45 @@ namespace
         return clarity * sharpness * beyondChance;
     }
 
-    /** The strongest of the profile's entries within a frame of half-way through the beat. */
-    double halfWay (const std::vector<double>& profile)
+    /** The strongest of the profile's entries within a frame of `share` of the way through
+        the beat. */
+    double partWay (const std::vector<double>& profile, double share)
     {
         const auto last = profile.size() - 1;
-        const auto middle = std::min (last, (size_t) std::lround ((double) profile.size() / 2.0));
-        return std::max ({ profile[middle - std::min (middle, (size_t) 1)], profile[middle], profile[std::min (last, middle + 1)] });
+        const auto at = std::min (last, (size_t) std::lround ((double) profile.size() * share));
+        return std::max ({ profile[at - std::min (at, (size_t) 1)], profile[at], profile[std::min (last, at + 1)] });
     }
 
-    /** The grid, or the grid moved by half a beat where that puts its beats on the hits. Where
-        the onsets half-way between the beats are nearly as strong as on them (a bass on the
-        off-beats, eighths as loud as the beat), their strength cannot tell which are the beats;
-        the drums can. A kick or a snare raises much of the spectrum at once, a bass note or a
-        chord on the off-beat only the bins it sounds in: the beats are where the rise spreads
-        wider. */
-    ConstantGrid onTheHits (const OnsetFrames& frames, const std::vector<float>& novelty, const std::vector<double>& onsets,
+    /** The grid, or the grid moved onto the beats where its own beats are the eighths between
+        them. Where the onsets half-way between the beats are nearly as strong as on them (a
+        bass on the off-beats, eighths as loud as the beat), their strength cannot tell which
+        are the beats; the drums can. A kick or a snare raises much of the spectrum at once, a
+        bass note or a chord on the off-beat only the bins it sounds in: the beats are where the
+        rise spreads wider. And a swung eighth falls two thirds of the way through the beat,
+        never a third: onsets nearly as strong as the grid's a third of a beat after them, with
+        none half-way or two thirds of the way, are the beats, and the grid's the eighths. */
+    ConstantGrid onTheBeats (const OnsetFrames& frames, const std::vector<float>& novelty, const std::vector<double>& onsets,
                             const ConstantGrid& grid, int from, int to)
     {
         const auto shape = foldedBeat (novelty, grid, from, to);
 
-        if (shape.size() < 4 || halfWay (shape) < kHalfwayInDoubt * onTheBeat (shape))
+        if (shape.size() < 6)
             return grid;
 
-        const auto breadth = foldedBeat (frames.breadth, grid, from, to);
+        const double onBeat = onTheBeat (shape), third = partWay (shape, 1.0 / 3.0), half = partWay (shape, 0.5);
+        const auto movedBy = [&] (double share) -> ConstantGrid
+        { return { grid.period, refinePhase (onsets, grid.period, grid.phase + grid.period * share, from, to) }; };
 
-        if (halfWay (breadth) <= kClearlyWider * onTheBeat (breadth))
-            return grid;
+        if (half >= kInDoubt * onBeat)
+        {
+            const auto breadth = foldedBeat (frames.breadth, grid, from, to);
+            return partWay (breadth, 0.5) > kClearlyWider * onTheBeat (breadth) ? movedBy (0.5) : grid;
+        }
 
-        const double shifted = grid.phase + grid.period / 2.0;
-        return { grid.period, refinePhase (onsets, grid.period, shifted, from, to) };
+        if (third >= kInDoubt * onBeat && std::max (half, partWay (shape, 2.0 / 3.0)) < kLittleBesideSwing * third)
+            return movedBy (1.0 / 3.0);
+
+        return grid;
     }
 
     /** a + b, sample by sample, into `sums` (which may be `a`). */
@@ -458,7 +472,7 @@ BeatTrack BeatTracker::finish()
     const double centreBeat = grid.beat (centre);
     grid.period = 60.0 * kFramesPerSecond / track.bpm;
     grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
-    grid = onTheHits (frames, novelty, onsets, grid, from, to);
+    grid = onTheBeats (frames, novelty, onsets, grid, from, to);
 
     track.confidence = confidenceOf (frames, novelty, onsets, grid, from, to);
     track.found = track.confidence >= kLeastConfidence;

@@ -236,6 +236,31 @@ TEST (BeatTracker, PutsTheBeatsOnTheDrumsNotOnABassBetweenThem)
     EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
 }
 
+TEST (BeatTracker, PutsTheBeatsBeforeTheSwungEighthsNotOnThem)
+{
+    // A shuffle whose swung eighths, two thirds of the way through each beat, are louder than
+    // the beats: the beats are the hits a third of a beat after them, not the eighths.
+    constexpr double bpm = 120.0;
+    const double beat = 60.0 / bpm;
+    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
+    juce::Random noise (9);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / kRate;
+        const double sinceBeat = t - std::floor (t / beat) * beat;
+        const double sinceEighth = sinceBeat - beat * 2.0 / 3.0;
+        const double level = sinceEighth >= 0.0 ? 0.5 * std::exp (-sinceEighth * 40.0) : 0.4 * std::exp (-sinceBeat * 40.0);
+        audio.setSample (0, i, (float) (level * (noise.nextFloat() * 2.0f - 1.0f)));
+    }
+
+    const auto track = trackInBlocks (audio);
+
+    ASSERT_TRUE (track.found) << track.confidence;
+    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
+    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
+}
+
 TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
