@@ -31,6 +31,26 @@ BeatTrack trackInBlocks (const juce::AudioBuffer<float>& audio, float gain = 1.0
 }
 
 double seconds (juce::int64 sample) { return (double) sample / kRate; }
+
+/** Forty seconds of mono audio, each sample the value `valueAt` gives for its time. */
+template <typename ValueAt>
+juce::AudioBuffer<float> fortySecondsOf (ValueAt valueAt)
+{
+    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, (float) valueAt (i / kRate));
+
+    return audio;
+}
+
+/** The groove must be found at `bpm`, its first beat on the file's first sample. */
+void expectBeatFromTheStart (const BeatTrack& track, double bpm)
+{
+    ASSERT_TRUE (track.found) << track.confidence;
+    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
+    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
+}
 } // namespace
 
 TEST (BeatTracker, FindsTheTempoFirstBeatAndBarLineOfGroovesWithAndWithoutAPickup)
@@ -183,27 +203,23 @@ TEST (BeatTracker, HearsABeatThroughHitsAsStrongBetweenItsBeats)
     constexpr double pi = juce::MathConstants<double>::pi;
     constexpr double bpm = 136.0;
     const double hitSeconds = 60.0 / bpm / 6.0;
-    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
     juce::Random noise (5);
 
-    for (int i = 0; i < audio.getNumSamples(); ++i)
+    const auto audio = fortySecondsOf ([&] (double t)
     {
-        const double t = i / kRate;
         const auto hit = (long) std::floor (t / hitSeconds);
         const double sinceHit = t - (double) hit * hitSeconds;
         const double sinceBeat = t - (double) (hit / 6) * 6.0 * hitSeconds;
         const double accent = hit % 6 == 0 ? 1.0 : 0.9;
         double value = 0.3 * accent * juce::jmin (1.0, sinceHit / 0.012) * std::exp (-sinceHit * 40.0) * (noise.nextFloat() * 2.0f - 1.0f);
         value += 0.4 * juce::jmin (1.0, sinceBeat * 200.0) * std::exp (-sinceBeat * 3.0) * std::sin (2 * pi * 82.4 * sinceBeat);
-        audio.setSample (0, i, (float) value);
-    }
+        return value;
+    });
 
     const auto track = trackInBlocks (audio);
 
-    ASSERT_TRUE (track.found) << track.confidence;
-    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
+    expectBeatFromTheStart (track, bpm);
     EXPECT_GT (track.confidence, 0.5);
-    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
 }
 
 TEST (BeatTracker, PutsTheBeatsOnTheDrumsNotOnABassBetweenThem)
@@ -213,12 +229,10 @@ TEST (BeatTracker, PutsTheBeatsOnTheDrumsNotOnABassBetweenThem)
     constexpr double pi = juce::MathConstants<double>::pi;
     constexpr double bpm = 125.0;
     const double beat = 60.0 / bpm;
-    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
     juce::Random noise (3);
 
-    for (int i = 0; i < audio.getNumSamples(); ++i)
+    const auto audio = fortySecondsOf ([&] (double t)
     {
-        const double t = i / kRate;
         const double sinceBeat = t - std::floor (t / beat) * beat;
         double value = 0.5 * std::exp (-sinceBeat * 35.0) * ((noise.nextFloat() * 2.0f - 1.0f) + std::sin (2 * pi * 60.0 * sinceBeat));
 
@@ -226,14 +240,10 @@ TEST (BeatTracker, PutsTheBeatsOnTheDrumsNotOnABassBetweenThem)
             value += 0.3 * juce::jmin (1.0, sinceBass * 400.0) * std::exp (-sinceBass * 5.0)
                      * (std::sin (2 * pi * 98.0 * sinceBass) + 0.5 * std::sin (2 * pi * 196.0 * sinceBass));
 
-        audio.setSample (0, i, (float) value);
-    }
+        return value;
+    });
 
-    const auto track = trackInBlocks (audio);
-
-    ASSERT_TRUE (track.found) << track.confidence;
-    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
-    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
+    expectBeatFromTheStart (trackInBlocks (audio), bpm);
 }
 
 TEST (BeatTracker, PutsTheBeatsBeforeTheSwungEighthsNotOnThem)
@@ -242,23 +252,17 @@ TEST (BeatTracker, PutsTheBeatsBeforeTheSwungEighthsNotOnThem)
     // the beats: the beats are the hits a third of a beat after them, not the eighths.
     constexpr double bpm = 120.0;
     const double beat = 60.0 / bpm;
-    juce::AudioBuffer<float> audio (1, (int) (40 * kRate));
     juce::Random noise (9);
 
-    for (int i = 0; i < audio.getNumSamples(); ++i)
+    const auto audio = fortySecondsOf ([&] (double t)
     {
-        const double t = i / kRate;
         const double sinceBeat = t - std::floor (t / beat) * beat;
         const double sinceEighth = sinceBeat - beat * 2.0 / 3.0;
         const double level = sinceEighth >= 0.0 ? 0.5 * std::exp (-sinceEighth * 40.0) : 0.4 * std::exp (-sinceBeat * 40.0);
-        audio.setSample (0, i, (float) (level * (noise.nextFloat() * 2.0f - 1.0f)));
-    }
+        return level * (noise.nextFloat() * 2.0f - 1.0f);
+    });
 
-    const auto track = trackInBlocks (audio);
-
-    ASSERT_TRUE (track.found) << track.confidence;
-    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
-    EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.015);
+    expectBeatFromTheStart (trackInBlocks (audio), bpm);
 }
 
 TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
