@@ -19,7 +19,7 @@ namespace
         mids; the snare's crack and the lower cymbals. */
     constexpr double kBandEdges[] = { 30.0, 120.0, 300.0, 800.0, 2000.0, 5500.0 };
     constexpr int kBands = 5;
-    constexpr int kLowBands = 2;
+    constexpr int kKickBands = 1;
     constexpr int kBodyBands = 4;
 
     /** Log magnitudes compress every level above about -40 dB of the song's own level alike. */
@@ -155,7 +155,7 @@ namespace
 
                 strength += flux;
 
-                if (b < kLowBands)
+                if (b < kKickBands)
                     low += flux;
 
                 if (b < kBodyBands)

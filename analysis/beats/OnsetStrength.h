@@ -16,7 +16,8 @@ struct OnsetFrames
     /** How strongly something starts in each frame: spectral flux of log magnitudes, each
         frequency band weighing the same whatever its width. */
     std::vector<float> strength;
-    /** The same below 300 Hz alone: kick drums and bass notes. */
+    /** The same below 120 Hz alone: kick drums and the lowest bass notes. A snare's body lies
+        just above, and in a backbeat it falls on beats 2 and 4. */
     std::vector<float> low;
     /** The same below 2 kHz: kicks, snares and toms, bass and chords, without the hats and
         shakers that mark every eighth as strongly as every beat. */

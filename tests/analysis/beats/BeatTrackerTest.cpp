@@ -265,6 +265,45 @@ TEST (BeatTracker, PutsTheBeatsBeforeTheSwungEighthsNotOnThem)
     expectBeatFromTheStart (trackInBlocks (audio), bpm);
 }
 
+TEST (BeatTracker, StartsTheBarsOnTheKickNotOnTheBackbeat)
+{
+    // A kick on beats 1 and 3, a snare with a full body (200 Hz) on 2 and 4, and a chord that
+    // changes on each bar line; the song starts with the snare on beat 4. The bars start on the
+    // kick, not on the snare the song starts with: bar 1 is the bar the pickup ends.
+    constexpr double pi = juce::MathConstants<double>::pi;
+    constexpr double bpm = 110.0;
+    const double beat = 60.0 / bpm;
+    constexpr double roots[] = { 110.0, 87.31, 130.81, 98.0 };
+    juce::Random noise (4);
+
+    const auto audio = fortySecondsOf ([&] (double t)
+    {
+        const auto beatIndex = (long) std::floor (t / beat);
+
+        if (beatIndex < 3)
+            return 0.0;
+
+        const double sinceBeat = t - (double) beatIndex * beat;
+        const double root = roots[(beatIndex / 4) % 4];
+        const double snareNoise = noise.nextFloat() * 2.0f - 1.0f;
+        double value = 0.04 * (std::sin (2 * pi * root * 2.0 * t) + std::sin (2 * pi * root * 2.5 * t) + std::sin (2 * pi * root * 3.0 * t));
+
+        if (beatIndex % 2 == 0)
+            value += 0.6 * std::exp (-sinceBeat * 20.0) * std::sin (2 * pi * 55.0 * sinceBeat);
+        else
+            value += std::exp (-sinceBeat * 15.0) * (0.6 * std::sin (2 * pi * 200.0 * sinceBeat) + 0.2 * snareNoise);
+
+        return value;
+    });
+
+    const auto track = trackInBlocks (audio);
+
+    ASSERT_TRUE (track.found) << track.confidence;
+    EXPECT_NEAR (track.bpm, bpm, bpm * 0.002);
+    EXPECT_NEAR (seconds (track.firstBeatSample), 3.0 * beat, 0.015);
+    EXPECT_NEAR (seconds (track.barLineSample), 0.0, 0.015);
+}
+
 TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
