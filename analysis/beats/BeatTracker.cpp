@@ -56,9 +56,13 @@ namespace
         the two are the beats. */
     constexpr double kInDoubt = 0.75;
 
+    /** Onsets a third of the way through the beat this strong, against those on the beat, may
+        be the beats, and the grid's beats swung eighths louder than them. */
+    constexpr double kSwungBeat = 0.5;
+
     /** Onsets half-way and two thirds of the way through the beat this weak, against those a
         third of the way, show no eighths but those a third of a beat late. */
-    constexpr double kLittleBesideSwing = 0.5;
+    constexpr double kLittleBesideSwing = 0.4;
 
     /** A rise this much wider (in share of the spectrum) half-way between the beats than on
         them shows the hits there. */
@@ -224,8 +228,9 @@ namespace
         are the beats; the drums can. A kick or a snare raises much of the spectrum at once, a
         bass note or a chord on the off-beat only the bins it sounds in: the beats are where the
         rise spreads wider. And a swung eighth falls two thirds of the way through the beat,
-        never a third: onsets nearly as strong as the grid's a third of a beat after them, with
-        none half-way or two thirds of the way, are the beats, and the grid's the eighths. */
+        never a third: onsets at least half as strong as the grid's a third of a beat after
+        them, with little half-way or two thirds of the way, are the beats, and the grid's the
+        eighths, played louder than the beats (as a shuffle may). */
     ConstantGrid onTheBeats (const OnsetFrames& frames, const std::vector<float>& novelty, const std::vector<double>& onsets,
                             const ConstantGrid& grid, int from, int to)
     {
@@ -244,7 +249,7 @@ namespace
             return partWay (breadth, 0.5) > kClearlyWider * onTheBeat (breadth) ? movedBy (0.5) : grid;
         }
 
-        if (third >= kInDoubt * onBeat && std::max (half, partWay (shape, 2.0 / 3.0)) < kLittleBesideSwing * third)
+        if (third >= kSwungBeat * onBeat && std::max (half, partWay (shape, 2.0 / 3.0)) < kLittleBesideSwing * third)
             return movedBy (1.0 / 3.0);
 
         return grid;

@@ -249,20 +249,26 @@ TEST (BeatTracker, PutsTheBeatsOnTheDrumsNotOnABassBetweenThem)
 TEST (BeatTracker, PutsTheBeatsBeforeTheSwungEighthsNotOnThem)
 {
     // A shuffle whose swung eighths, two thirds of the way through each beat, are louder than
-    // the beats: the beats are the hits a third of a beat after them, not the eighths.
+    // the beats, a little or four times: the beats are the hits a third of a beat after them,
+    // not the eighths.
     constexpr double bpm = 120.0;
     const double beat = 60.0 / bpm;
-    juce::Random noise (9);
 
-    const auto audio = fortySecondsOf ([&] (double t)
+    for (const double beatLevel : { 0.4, 0.12 })
     {
-        const double sinceBeat = t - std::floor (t / beat) * beat;
-        const double sinceEighth = sinceBeat - beat * 2.0 / 3.0;
-        const double level = sinceEighth >= 0.0 ? 0.5 * std::exp (-sinceEighth * 40.0) : 0.4 * std::exp (-sinceBeat * 40.0);
-        return level * (noise.nextFloat() * 2.0f - 1.0f);
-    });
+        SCOPED_TRACE (beatLevel);
+        juce::Random noise (9);
 
-    expectBeatFromTheStart (trackInBlocks (audio), bpm);
+        const auto audio = fortySecondsOf ([&] (double t)
+        {
+            const double sinceBeat = t - std::floor (t / beat) * beat;
+            const double sinceEighth = sinceBeat - beat * 2.0 / 3.0;
+            const double level = sinceEighth >= 0.0 ? 0.5 * std::exp (-sinceEighth * 40.0) : beatLevel * std::exp (-sinceBeat * 40.0);
+            return level * (noise.nextFloat() * 2.0f - 1.0f);
+        });
+
+        expectBeatFromTheStart (trackInBlocks (audio), bpm);
+    }
 }
 
 TEST (BeatTracker, StartsTheBarsOnTheKickNotOnTheBackbeat)
