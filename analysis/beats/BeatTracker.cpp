@@ -125,11 +125,17 @@ namespace
         return profile;
     }
 
-    /** The strongest of the profile's entries within a frame of the beat. */
-    double onTheBeat (const std::vector<double>& profile)
+    /** The strongest of the profile's entries within a frame of `share` of the way through
+        the beat; the profile wraps round, the frame before the beat being its last entry. */
+    double partWay (const std::vector<double>& profile, double share)
     {
-        return std::max ({ profile.front(), profile[std::min ((size_t) 1, profile.size() - 1)], profile.back() });
+        const auto size = profile.size();
+        const auto at = std::min (size - 1, (size_t) std::lround ((double) size * share));
+        return std::max ({ profile[(at + size - 1) % size], profile[at], profile[(at + 1) % size] });
     }
+
+    /** The strongest of the profile's entries within a frame of the beat. */
+    double onTheBeat (const std::vector<double>& profile) { return partWay (profile, 0.0); }
 
     /** A signal folded onto one beat of the grid: its value on the beat, and its median over the
         beat, for what it is elsewhere. */
@@ -211,15 +217,6 @@ namespace
         const double sharpness = std::max (narrowPeak, hits);
 
         return clarity * sharpness * beyondChance;
-    }
-
-    /** The strongest of the profile's entries within a frame of `share` of the way through
-        the beat. */
-    double partWay (const std::vector<double>& profile, double share)
-    {
-        const auto last = profile.size() - 1;
-        const auto at = std::min (last, (size_t) std::lround ((double) profile.size() * share));
-        return std::max ({ profile[at - std::min (at, (size_t) 1)], profile[at], profile[std::min (last, at + 1)] });
     }
 
     /** The grid, or the grid moved onto the beats where its own beats are the eighths between

@@ -114,11 +114,10 @@ def _note_train(song):
     return [train.get(i, 0) - mean for i in range(length)]
 
 
-def _repetition(train, quarters):
-    """How closely a note train repeats after `quarters` quarter notes: 1 exactly, 0 not at
-    all, below 0 where its notes fall between each other."""
+def _repetition(train, energy, quarters):
+    """How closely a note train of `energy` repeats after `quarters` quarter notes: 1 exactly,
+    0 not at all, below 0 where its notes fall between each other."""
     lag = round(quarters * 4)
-    energy = sum(v * v for v in train)
     return sum(train[i] * train[i + lag] for i in range(len(train) - lag)) / energy if energy else 0.0
 
 
@@ -135,7 +134,9 @@ def metre(song):
     stated = any(tick <= (song.notes[0][0] if song.notes else 0) for tick, _, _ in song.signatures)
     if not stated and song.notes:
         train = _note_train(song)
-        if _repetition(train, 1) < 0 and _repetition(train, 1.5) > 0.5 and _repetition(train, 6) > _repetition(train, 4):
+        energy = sum(v * v for v in train)
+        repeats = lambda quarters: _repetition(train, energy, quarters)
+        if repeats(1) < 0 and repeats(1.5) > 0.5 and repeats(6) > repeats(4):
             return quarter * 3 / 2, 4
     return quarter * 4 / denominator, numerator
 
