@@ -7,6 +7,7 @@
 //   GROOVESMITH_DEVSET_SECTIONS=<file>    (default bench/devset/sections.tsv: its other songs
 //                                          are measured too, in a table of their own)
 #include "DevSetFiles.h"
+#include "TempoRamp.h"
 #include "analysis/beats/BeatTracker.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,6 +31,8 @@ using korvane::drums::BeatTracker;
 constexpr double kTempoTolerance = 0.04;
 constexpr double kBeatToleranceSeconds = 0.035;
 constexpr int kTrackerBlock = 4096;
+/** How much faster than at its start a band without a click plays at the end of a song. */
+constexpr double kBandRamp = 0.02;
 constexpr int kPeerWindow = 1024;
 constexpr int kPeerHop = 512;
 
@@ -43,8 +46,14 @@ struct Truth
     double firstBeat = 0.0;
     double firstDownbeat = 0.0;
 
+    /** The song as played: as it is, or through a tempo ramp. */
+    bench::TempoRamp ramp;
+    double heardSeconds = 0.0;
+
     double beatPeriod() const { return 60.0 / bpm; }
     double barPeriod() const { return beatsPerBar * beatPeriod(); }
+    /** The mean tempo the song is played at. */
+    double heardBpm() const { return ramp.amount == 0.0 ? bpm : bpm * ramp.sourceSeconds / heardSeconds; }
 };
 
 /** What a tracker said about a song, in the terms the figures compare. */
@@ -307,6 +316,21 @@ bool sameEstimate (const Estimate& a, const Estimate& b)
            && a.firstBeatSample == b.firstBeatSample && a.barLineSample == b.barLineSample;
 }
 
+/** Whether each tracker gives the same estimate for the song 6 dB, then 20 dB below its level. */
+void checkLevels (SongResult& result, const juce::AudioBuffer<float>& original, double sampleRate)
+{
+    juce::AudioBuffer<float> audio;
+    result.oursLevelInvariant = result.peerLevelInvariant = true;
+
+    for (const float decibels : { -6.0f, -20.0f })
+    {
+        audio.makeCopyOf (original);
+        audio.applyGain (juce::Decibels::decibelsToGain (decibels));
+        result.oursLevelInvariant = result.oursLevelInvariant && sameEstimate (result.ours, trackOurs (audio, sampleRate, result.truth.beatsPerBar));
+        result.peerLevelInvariant = result.peerLevelInvariant && sameEstimate (result.peer, trackPeer (audio, sampleRate, firstSoundSample (audio)));
+    }
+}
+
 std::optional<SongResult> measureSong (juce::AudioFormatManager& formats, const juce::File& wav, const Truth& truth)
 {
     SongResult result;
@@ -318,35 +342,53 @@ std::optional<SongResult> measureSong (juce::AudioFormatManager& formats, const 
     if (result.decodeSeconds <= 0.0)
         return std::nullopt;
     const juce::int64 firstSound = firstSoundSample (audio);
-    const juce::AudioBuffer<float> original (audio);
-    result.flacDecodeSeconds = flacDecodeSeconds (original, sampleRate);
+    result.flacDecodeSeconds = flacDecodeSeconds (audio, sampleRate);
 
     result.trackerSeconds = leastSeconds ([&] { result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar); });
     result.peerSeconds = leastSeconds ([&] { result.peer = trackPeer (audio, sampleRate, firstSound); });
+    checkLevels (result, audio, sampleRate);
+    return result;
+}
 
-    // The same song 6 dB, then 20 dB below the file's level.
-    result.oursLevelInvariant = result.peerLevelInvariant = true;
-    for (const float decibels : { -6.0f, -20.0f })
-    {
-        audio.makeCopyOf (original);
-        audio.applyGain (juce::Decibels::decibelsToGain (decibels));
-        result.oursLevelInvariant = result.oursLevelInvariant && sameEstimate (result.ours, trackOurs (audio, sampleRate, truth.beatsPerBar));
-        result.peerLevelInvariant = result.peerLevelInvariant && sameEstimate (result.peer, trackPeer (audio, sampleRate, firstSoundSample (audio)));
-    }
+/** The song played through a tempo ramp of `amount`: no costs, only what each tracker hears. */
+std::optional<SongResult> measureRampedSong (juce::AudioFormatManager& formats, const juce::File& wav, const Truth& truth, double amount)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+    if (reader == nullptr)
+        return std::nullopt;
 
+    juce::AudioBuffer<float> source ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&source, 0, source.getNumSamples(), 0, true, true);
+    const double sampleRate = reader->sampleRate;
+
+    SongResult result;
+    result.truth = truth;
+    result.truth.ramp = { amount, source.getNumSamples() / sampleRate };
+    const auto audio = result.truth.ramp.apply (source, sampleRate);
+    result.truth.heardSeconds = audio.getNumSamples() / sampleRate;
+
+    result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar);
+    result.peer = trackPeer (audio, sampleRate, firstSoundSample (audio));
+    checkLevels (result, audio, sampleRate);
     return result;
 }
 
 // --- The figures ----------------------------------------------------------------------------
 
+/** Distance from `seconds` as heard to the nearest true beat or bar line, as heard. */
+double distanceToTrueGrid (double seconds, const Truth& t, double origin, double period)
+{
+    return distanceToGrid (t.ramp.sourceTime (seconds), origin, period) / t.ramp.speedAt (seconds);
+}
+
 bool firstBeatOnGrid (const Estimate& e, const Truth& t)
 {
-    return e.found && distanceToGrid (e.firstBeat, t.firstBeat, t.beatPeriod()) <= kBeatToleranceSeconds;
+    return e.found && distanceToTrueGrid (e.firstBeat, t, t.firstBeat, t.beatPeriod()) <= kBeatToleranceSeconds;
 }
 
 bool barLineOnGrid (const Estimate& e, const Truth& t)
 {
-    return e.found && distanceToGrid (e.barLine, t.firstDownbeat, t.barPeriod()) <= kBeatToleranceSeconds;
+    return e.found && distanceToTrueGrid (e.barLine, t, t.firstDownbeat, t.barPeriod()) <= kBeatToleranceSeconds;
 }
 
 /** The tracker's time against the decode of the songs of one format: over the whole set, and
@@ -385,8 +427,12 @@ Figures figuresOf (const std::vector<SongResult>& results, bool ours)
         const Estimate& e = ours ? r.ours : r.peer;
         const double seconds = ours ? r.trackerSeconds : r.peerSeconds;
         f.trackerSeconds += seconds;
-        f.wav.add (seconds, r.decodeSeconds, r.truth.id);
-        f.flac.add (seconds, r.flacDecodeSeconds, r.truth.id);
+
+        if (r.decodeSeconds > 0.0)
+        {
+            f.wav.add (seconds, r.decodeSeconds, r.truth.id);
+            f.flac.add (seconds, r.flacDecodeSeconds, r.truth.id);
+        }
 
         if (! r.truth.hasBeat)
         {
@@ -396,8 +442,8 @@ Figures figuresOf (const std::vector<SongResult>& results, bool ours)
         }
 
         ++f.beatSongs;
-        f.tempoRight += e.found && tempoWithin (e.bpm, r.truth.bpm) ? 1 : 0;
-        f.tempoRightOrOctave += e.found && tempoWithinOrOctave (e.bpm, r.truth.bpm) ? 1 : 0;
+        f.tempoRight += e.found && tempoWithin (e.bpm, r.truth.heardBpm()) ? 1 : 0;
+        f.tempoRightOrOctave += e.found && tempoWithinOrOctave (e.bpm, r.truth.heardBpm()) ? 1 : 0;
         f.firstBeatRight += firstBeatOnGrid (e, r.truth) ? 1 : 0;
         f.barLineRight += barLineOnGrid (e, r.truth) ? 1 : 0;
         f.beatSongsRefused += e.found ? 0 : 1;
@@ -419,9 +465,9 @@ void printSongRow (const SongResult& r)
         return;
     }
 
-    std::printf ("%-24s %7.2f %8.3f%3s | %7.2f%c %7.3f%c %7.3f%c %4.2f %-5s | %7.2f%c %7.3f%c\n", t.id.c_str(), t.bpm, t.firstDownbeat, "",
-                 r.ours.bpm, mark (tempoWithin (r.ours.bpm, t.bpm)), r.ours.firstBeat, mark (firstBeatOnGrid (r.ours, t)), r.ours.barLine,
-                 mark (barLineOnGrid (r.ours, t)), r.ours.confidence, r.ours.found ? "yes" : "NO", r.peer.bpm, mark (tempoWithin (r.peer.bpm, t.bpm)),
+    std::printf ("%-24s %7.2f %8.3f%3s | %7.2f%c %7.3f%c %7.3f%c %4.2f %-5s | %7.2f%c %7.3f%c\n", t.id.c_str(), t.heardBpm(),
+                 t.ramp.heardTime (t.firstDownbeat), "", r.ours.bpm, mark (tempoWithin (r.ours.bpm, t.heardBpm())), r.ours.firstBeat, mark (firstBeatOnGrid (r.ours, t)), r.ours.barLine,
+                 mark (barLineOnGrid (r.ours, t)), r.ours.confidence, r.ours.found ? "yes" : "NO", r.peer.bpm, mark (tempoWithin (r.peer.bpm, t.heardBpm())),
                  r.peer.firstBeat, mark (firstBeatOnGrid (r.peer, t)));
 }
 
@@ -462,6 +508,9 @@ void printFigures (const Figures& o, const Figures& p)
                  o.noBeatRefused == o.noBeatSongs, o.noBeatRefused >= p.noBeatRefused);
     printFigure ("same track at -20, -6 and 0 dB", share (o.levelInvariant, n), share (p.levelInvariant, n), "all",
                  o.levelInvariant == n, o.levelInvariant >= p.levelInvariant);
+    if (o.wav.decodeSeconds <= 0.0)
+        return;
+
     // 16-bit WAV is little more than a copy; the same songs as FLAC show the tracker against the
     // decode of a compressed file.
     printCosts ("WAV decode", o.trackerSeconds, o.wav, p.trackerSeconds, p.wav);
@@ -525,6 +574,21 @@ int main()
             printSongRow (r);
         printFigures (figuresOf (moreResults, true), figuresOf (moreResults, false));
     }
+
+    // A band without a click drifts from one tempo: the development set's songs with a beat,
+    // played faster and faster to 2% faster at their end, the truth moved with them.
+    std::vector<SongResult> rampedResults;
+    for (const auto& truth : truths)
+        if (truth.hasBeat)
+            if (const auto result = measureRampedSong (formats, songs.getChildFile (truth.id + ".wav"), truth, kBandRamp))
+                rampedResults.push_back (*result);
+
+    std::printf ("\nThe development set's songs with a beat, played as a band without a click might: faster and faster, "
+                 "%.0f%% faster at their end than at their start (%zu; truth = mean tempo, true bar 1 as heard):\n",
+                 100.0 * kBandRamp, rampedResults.size());
+    for (const auto& r : rampedResults)
+        printSongRow (r);
+    printFigures (figuresOf (rampedResults, true), figuresOf (rampedResults, false));
 
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "BeatPath.h"
 #include "GridSearch.h"
 #include "OnsetStrength.h"
+#include "TempoDrift.h"
 #include "TempoInduction.h"
 #include "../EngineMath.h"
 
@@ -68,9 +69,9 @@ namespace
         them shows the hits there. */
     constexpr double kClearlyWider = 1.2;
 
-    /** Periods this many times the beat's, no simple ratio to it: grids of them drift across
-        a beat. */
-    constexpr double kUnrelatedPeriods[] = { 0.79, 0.87, 1.13, 1.27 };
+    /** A reading at the song's mean tempo must be this much more confident than the reading of
+        the song as it is: a drift that a few faint stretches suggest is not one. */
+    constexpr double kClearerWhenSteady = 0.05;
 
     /** Grids at unrelated tempi standing out by the first share of the beat's standout start to
         count against it; by the second, the beat is what chance gives. */
@@ -250,6 +251,54 @@ namespace
             return movedBy (1.0 / 3.0);
 
         return grid;
+    }
+
+    /** What one reading of the song's frames gives: its grid at one constant tempo, and how
+        clearly the beat stands out on it. */
+    struct GridReading
+    {
+        std::vector<double> onsets;
+        TrackedBeats beats;
+        ConstantGrid grid;
+        double bpm = 0.0;
+        double confidence = 0.0;
+        /** The grid was found, at a tempo in the tracker's range. */
+        bool inRange = false;
+    };
+
+    /** The constant grid of the frames [from, to) whose beats lie about `period` apart;
+        `novelty` is their onset strength without its local mean. */
+    GridReading readGrid (const OnsetFrames& frames, const std::vector<float>& novelty, double period, int from, int to)
+    {
+        GridReading reading;
+
+        // The grid is sought near both the line through the tracked beats and the period their
+        // periodicity gave: in a shuffle the tracked beats may lean a percent or two off it.
+        reading.beats = followBeats (novelty, period, from, to);
+        const auto fitted = fitGrid (reading.beats, period);
+        const auto middle = fitted.nearest (0.5 * (from + to));
+        const ConstantGrid induced { period, fitted.beat (middle) - (double) middle * period };
+        reading.onsets = gridOnsets (novelty);
+        const auto& onsets = reading.onsets;
+        auto grid = betterGrid (onsets, refineGrid (onsets, fitted, from, to), refineGrid (onsets, induced, from, to), from, to);
+
+        if (grid.period <= 0.0)
+            return reading;
+
+        // One constant tempo to a hundredth of a BPM, and the grid at exactly that tempo.
+        reading.bpm = std::round (60.0 * kFramesPerSecond / grid.period * 100.0) / 100.0;
+
+        if (reading.bpm < BeatTracker::kSlowestBpm || reading.bpm > BeatTracker::kFastestBpm)
+            return reading;
+
+        const auto centre = grid.nearest (0.5 * (from + to));
+        const double centreBeat = grid.beat (centre);
+        grid.period = 60.0 * kFramesPerSecond / reading.bpm;
+        grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
+        reading.grid = onTheBeats (frames, novelty, onsets, grid, from, to);
+        reading.confidence = confidenceOf (frames, novelty, onsets, reading.grid, from, to);
+        reading.inRange = true;
+        return reading;
     }
 
     /** a + b, sample by sample, into `sums` (which may be `a`). */
@@ -438,8 +487,8 @@ BeatTrack BeatTracker::finish()
     const auto frames = measureOnsets (signal, downsampler->rate, (float) (1.0 / std::sqrt (power)));
     const auto novelty = withoutLocalMean (frames.strength);
     const auto framesPerSample = kFramesPerSecond / sampleRate;
-    const auto from = (int) std::floor ((double) analysedFrom * framesPerSample);
-    const auto to = (int) novelty.size();
+    auto from = (int) std::floor ((double) analysedFrom * framesPerSample);
+    auto to = (int) novelty.size();
 
     const std::vector<float> sounding (novelty.begin() + std::min (from, to), novelty.end());
     const auto bodyNovelty = withoutLocalMean (frames.body);
@@ -449,38 +498,49 @@ BeatTrack BeatTracker::finish()
     if (period <= 0.0)
         return track;
 
-    // The grid is sought near both the line through the tracked beats and the period their
-    // periodicity gave: in a shuffle the tracked beats may lean a percent or two off it.
-    const auto beats = followBeats (novelty, period, from, to);
-    const auto fitted = fitGrid (beats, period);
-    const auto middle = fitted.nearest (0.5 * (from + to));
-    const ConstantGrid induced { period, fitted.beat (middle) - (double) middle * period };
-    const auto onsets = gridOnsets (novelty);
-    auto grid = betterGrid (onsets, refineGrid (onsets, fitted, from, to), refineGrid (onsets, induced, from, to), from, to);
+    auto reading = readGrid (frames, novelty, period, from, to);
 
-    if (grid.period <= 0.0)
-        return track;
-
-    // One constant tempo to a hundredth of a BPM, and the grid at exactly that tempo.
-    track.bpm = std::round (60.0 * kFramesPerSecond / grid.period * 100.0) / 100.0;
-
-    if (track.bpm < kSlowestBpm || track.bpm > kFastestBpm)
+    if (! reading.inRange)
     {
-        track.bpm = juce::jlimit (kSlowestBpm, kFastestBpm, track.bpm);
+        // Without a grid there is no guess; with one outside the range, the nearest tempo in it.
+        if (reading.bpm > 0.0)
+            track.bpm = juce::jlimit (kSlowestBpm, kFastestBpm, reading.bpm);
+
         return track;
     }
 
-    const auto centre = grid.nearest (0.5 * (from + to));
-    const double centreBeat = grid.beat (centre);
-    grid.period = 60.0 * kFramesPerSecond / track.bpm;
-    grid.phase = refinePhase (onsets, grid.period, centreBeat - (double) centre * grid.period, from, to);
-    grid = onTheBeats (frames, novelty, onsets, grid, from, to);
-
-    track.confidence = confidenceOf (frames, novelty, onsets, grid, from, to);
-    track.found = track.confidence >= kLeastConfidence;
-
-    for (const auto beat : beats.frames)
+    for (const auto beat : reading.beats.frames)
         track.beatSamples.push_back (beat / framesPerSample);
+
+    // A band without a click drifts from one tempo: read the song again as if it kept its mean
+    // tempo, and keep that reading where it hears the beat more clearly.
+    auto drift = TempoDrift::of (reading.onsets, reading.grid, from, to);
+    OnsetFrames steadied;
+    const OnsetFrames* heard = &frames;
+
+    if (drift.any())
+    {
+        steadied = drift.steadied (frames);
+        const auto steadyFrom = std::max (0, (int) std::floor (drift.toSteady ((double) from)));
+        auto steadyReading = readGrid (steadied, withoutLocalMean (steadied.strength), period, steadyFrom, (int) steadied.strength.size());
+
+        if (steadyReading.inRange && steadyReading.confidence > reading.confidence + kClearerWhenSteady)
+        {
+            reading = std::move (steadyReading);
+            heard = &steadied;
+            from = steadyFrom;
+            to = (int) steadied.strength.size();
+        }
+        else
+        {
+            drift = {};
+        }
+    }
+
+    const auto& grid = reading.grid;
+    track.bpm = reading.bpm;
+    track.confidence = reading.confidence;
+    track.found = track.confidence >= kLeastConfidence;
 
     if (! track.found)
         return track;
@@ -488,11 +548,11 @@ BeatTrack BeatTracker::finish()
     // The song begins on the beat at or just after the start of what was analysed.
     const double tolerance = std::min (kOnsetToleranceSeconds * kFramesPerSecond, grid.period / 4.0);
     const auto openingBeat = (long long) std::floor (((double) from + tolerance - grid.phase) / grid.period);
-    const int barBeat = barLineBeat (frames, grid, beatsPerBar, from, to, openingBeat);
+    const int barBeat = barLineBeat (*heard, grid, beatsPerBar, from, to, openingBeat);
 
     // On the grid extended back from the song's beats: the first beat at the first sound, and
     // the bar line at or before it.
-    const double soundFrame = (double) firstAbove (peak * kHeardBelowPeak, firstSound) * framesPerSample;
+    const double soundFrame = drift.toSteady ((double) firstAbove (peak * kHeardBelowPeak, firstSound) * framesPerSample);
     const auto firstBeat = (long long) std::ceil ((soundFrame - tolerance - grid.phase) / grid.period);
     auto barLine = (long long) std::floor ((soundFrame + tolerance - grid.phase) / grid.period);
 
@@ -500,7 +560,7 @@ BeatTrack BeatTracker::finish()
         --barLine;
 
     const auto toSample = [&] (long long k)
-    { return (juce::int64) std::llround (grid.beat (k) / framesPerSample); };
+    { return (juce::int64) std::llround (drift.toSong (grid.beat (k)) / framesPerSample); };
     track.firstBeatSample = toSample (firstBeat);
     track.barLineSample = toSample (barLine);
     return track;

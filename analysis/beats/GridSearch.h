@@ -6,6 +6,10 @@
 
 namespace korvane::drums
 {
+/** Periods this many times a beat's, no simple ratio to it: grids of them drift across the
+    beat, and show what a grid finds in a song by chance. */
+constexpr double kUnrelatedPeriods[] = { 0.79, 0.87, 1.13, 1.27 };
+
 /** The onsets the grid searches below measure grids against: spread over a frame and a half
     either side, so a grid between frames, or a hit a little early or late, still meets them.
     Made once per song and handed to each search. */

@@ -310,6 +310,28 @@ TEST (BeatTracker, StartsTheBarsOnTheKickNotOnTheBackbeat)
     EXPECT_NEAR (seconds (track.barLineSample), 0.0, 0.015);
 }
 
+TEST (BeatTracker, FollowsABandThatSpeedsUpOrSlowsDown)
+{
+    // A minute of a groove played as a band without a click might: 3% faster (or slower) by
+    // its end. One grid over the whole song would sit on the beats only in its middle.
+    constexpr double bpm = 120.0, length = 60.0, beat = 60.0 / bpm;
+    const auto groove = groove_material::song (kRate, bpm, Drums::backbeat, 0.5, 1, length);
+
+    for (const double amount : { 0.03, -0.03 })
+    {
+        const auto song = groove_material::speedingUp (groove, kRate, amount);
+        const auto track = trackInBlocks (song);
+        const double meanBpm = bpm * length / (song.getNumSamples() / kRate);
+        const auto name = "speed rising by " + juce::String (amount);
+
+        ASSERT_TRUE (track.found) << name << ", confidence " << track.confidence;
+        EXPECT_NEAR (track.bpm, meanBpm, meanBpm * 0.005) << name;
+        // The pickup's beat at the first sound, and bar 1 a bar of the song's opening tempo before.
+        EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.02) << name;
+        EXPECT_NEAR (seconds (track.barLineSample), groove_material::heardAt (0.5, length, amount) - 4.0 * beat, 0.03) << name;
+    }
+}
+
 TEST (BeatTracker, RefusesPadsNoiseSilenceAndFreeTime)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
