@@ -3,7 +3,8 @@
 // A song played as a band without a click might play it: faster and faster, the speed rising
 // steadily from 1 at its start to 1 + amount at its end (slowing down where amount is negative).
 // The sound at source time s is heard at time t, where s = t + amount t^2 / 2L, L being the
-// source's length.
+// source's length. The beat tracker's benchmark plays real songs through it, and its tests
+// made-up grooves.
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "analysis/beats/BeatTracker.h"
 #include "GrooveMaterial.h"
+#include "bench/TempoRamp.h"
 
 #include <gtest/gtest.h>
 
@@ -319,7 +320,8 @@ TEST (BeatTracker, FollowsABandThatSpeedsUpOrSlowsDown)
 
     for (const double amount : { 0.03, -0.03 })
     {
-        const auto song = groove_material::speedingUp (groove, kRate, amount);
+        const bench::TempoRamp ramp { amount, length };
+        const auto song = ramp.apply (groove, kRate);
         const auto track = trackInBlocks (song);
         const double meanBpm = bpm * length / (song.getNumSamples() / kRate);
         const auto name = "speed rising by " + juce::String (amount);
@@ -328,7 +330,7 @@ TEST (BeatTracker, FollowsABandThatSpeedsUpOrSlowsDown)
         EXPECT_NEAR (track.bpm, meanBpm, meanBpm * 0.005) << name;
         // The pickup's beat at the first sound, and bar 1 a bar of the song's opening tempo before.
         EXPECT_NEAR (seconds (track.firstBeatSample), 0.0, 0.02) << name;
-        EXPECT_NEAR (seconds (track.barLineSample), groove_material::heardAt (0.5, length, amount) - 4.0 * beat, 0.03) << name;
+        EXPECT_NEAR (seconds (track.barLineSample), ramp.heardTime (0.5) - 4.0 * beat, 0.03) << name;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
-#include <vector>
 
 namespace groove_material
 {
@@ -76,38 +75,5 @@ inline juce::AudioBuffer<float> song (double sampleRate, double bpm, Drums drums
     }
 
     return audio;
-}
-/** The audio played faster and faster, as a band without a click speeds up: the speed rises
-    steadily from 1 to 1 + `amount` (slowing down where it is negative) over the audio, so
-    the sound at source time s is heard at song time t, where s = t + amount t^2 / 2L and L
-    is the source's length in seconds. */
-inline juce::AudioBuffer<float> speedingUp (const juce::AudioBuffer<float>& source, double sampleRate, double amount)
-{
-    const double sourceSeconds = source.getNumSamples() / sampleRate;
-    const auto sourceAt = [&] (double t) { return t + amount * t * t / (2.0 * sourceSeconds); };
-    std::vector<float> samples;
-
-    for (int i = 0;; ++i)
-    {
-        const double at = sourceAt (i / sampleRate) * sampleRate;
-        const auto index = (int) at;
-
-        if (index + 1 >= source.getNumSamples())
-            break;
-
-        const auto share = (float) (at - index);
-        samples.push_back (source.getSample (0, index) * (1.0f - share) + source.getSample (0, index + 1) * share);
-    }
-
-    juce::AudioBuffer<float> result (1, (int) samples.size());
-    result.copyFrom (0, 0, samples.data(), (int) samples.size());
-    return result;
-}
-
-/** When the sound of `sourceSeconds` into the source is heard in speedingUp's result. */
-inline double heardAt (double sourceSeconds, double sourceLength, double amount)
-{
-    // The root of amount t^2 / 2L + t - s = 0, written to stay exact as amount nears 0.
-    return 2.0 * sourceSeconds / (1.0 + std::sqrt (1.0 + 2.0 * amount * sourceSeconds / sourceLength));
 }
 } // namespace groove_material
