@@ -48,12 +48,11 @@ struct Truth
 
     /** The song as played: as it is, or through a tempo ramp. */
     bench::TempoRamp ramp;
-    double heardSeconds = 0.0;
 
     double beatPeriod() const { return 60.0 / bpm; }
     double barPeriod() const { return beatsPerBar * beatPeriod(); }
     /** The mean tempo the song is played at. */
-    double heardBpm() const { return ramp.amount == 0.0 ? bpm : bpm * ramp.sourceSeconds / heardSeconds; }
+    double heardBpm() const { return ramp.amount == 0.0 ? bpm : bpm * ramp.sourceSeconds / ramp.heardTime (ramp.sourceSeconds); }
 };
 
 /** What a tracker said about a song, in the terms the figures compare. */
@@ -365,7 +364,6 @@ std::optional<SongResult> measureRampedSong (juce::AudioFormatManager& formats, 
     result.truth = truth;
     result.truth.ramp = { amount, source.getNumSamples() / sampleRate };
     const auto audio = result.truth.ramp.apply (source, sampleRate);
-    result.truth.heardSeconds = audio.getNumSamples() / sampleRate;
 
     result.ours = trackOurs (audio, sampleRate, truth.beatsPerBar);
     result.peer = trackPeer (audio, sampleRate, firstSoundSample (audio));

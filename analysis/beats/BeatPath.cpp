@@ -72,37 +72,6 @@ namespace
         return (double) top + juce::jlimit (-0.5, 0.5, 0.5 * (before - after) / curvature);
     }
 
-    struct Line
-    {
-        double slope = 0.0, intercept = 0.0;
-        bool valid = false;
-    };
-
-    /** The least-squares line through the used points, each weighed. */
-    Line fitLine (const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& weights, const std::vector<bool>& used)
-    {
-        double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-
-        for (size_t i = 0; i < x.size(); ++i)
-            if (used[i])
-            {
-                const double w = weights[i];
-                n += w;
-                sx += w * x[i];
-                sy += w * y[i];
-                sxx += w * x[i] * x[i];
-                sxy += w * x[i] * y[i];
-            }
-
-        const double denominator = n * sxx - sx * sx;
-
-        if (n <= 0.0 || denominator <= 0.0)
-            return {};
-
-        const double slope = (n * sxy - sx * sy) / denominator;
-        return { slope, (sy - slope * sx) / n, true };
-    }
-
     /** A beat counts in the fits by its onset; one the path only bridged a gap with, barely. */
     std::vector<double> weightsOf (const TrackedBeats& beats)
     {
@@ -126,6 +95,30 @@ namespace
         return numbers;
     }
 } // namespace
+
+FittedLine fitLine (const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& weights, const std::vector<bool>& used)
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+
+    for (size_t i = 0; i < x.size(); ++i)
+        if (used[i])
+        {
+            const double w = weights[i];
+            n += w;
+            sx += w * x[i];
+            sy += w * y[i];
+            sxx += w * x[i] * x[i];
+            sxy += w * x[i] * y[i];
+        }
+
+    const double denominator = n * sxx - sx * sx;
+
+    if (n <= 0.0 || denominator <= 0.0)
+        return {};
+
+    const double slope = (n * sxy - sx * sy) / denominator;
+    return { slope, (sy - slope * sx) / n, true };
+}
 
 TrackedBeats followBeats (const std::vector<float>& novelty, double period, int from, int to)
 {

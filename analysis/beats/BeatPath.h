@@ -19,6 +19,16 @@ struct TrackedBeats
 
 TrackedBeats followBeats (const std::vector<float>& novelty, double period, int from, int to);
 
+/** A straight line y = intercept + slope x; not valid where no line could be fitted. */
+struct FittedLine
+{
+    double slope = 0.0, intercept = 0.0;
+    bool valid = false;
+};
+
+/** The least-squares line through the used points, each weighed. */
+FittedLine fitLine (const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& weights, const std::vector<bool>& used);
+
 /** One constant beat grid: beat k at `phase + k * period` frames. */
 struct ConstantGrid
 {

@@ -7,13 +7,6 @@ namespace korvane::drums
 {
 namespace
 {
-    double at (const std::vector<double>& onsets, double frame)
-    {
-        const auto index = (size_t) frame;
-        const double fraction = frame - (double) index;
-        return onsets[index] * (1.0 - fraction) + onsets[index + 1] * fraction;
-    }
-
     /** The beats of a grid that count inside [from, to): from `first` up to, not including, `end`. */
     struct BeatRange
     {
@@ -61,16 +54,16 @@ namespace
         // The beats before those every grid has, those every grid has, then those after.
         for (size_t j = 0; j < count; ++j)
             for (auto k = ranges[j].first; k < std::min (commonFirst, ranges[j].end); ++k)
-                sums[j] += at (onsets, phases[j] + (double) k * period);
+                sums[j] += onsetAt (onsets, phases[j] + (double) k * period);
 
         for (auto k = commonFirst; k < commonEnd; ++k)
             for (size_t j = 0; j < count; ++j)
-                sums[j] += at (onsets, phases[j] + (double) k * period);
+                sums[j] += onsetAt (onsets, phases[j] + (double) k * period);
 
         for (size_t j = 0; j < count; ++j)
         {
             for (auto k = std::max (commonEnd, ranges[j].first); k < ranges[j].end; ++k)
-                sums[j] += at (onsets, phases[j] + (double) k * period);
+                sums[j] += onsetAt (onsets, phases[j] + (double) k * period);
 
             const auto beats = ranges[j].end - ranges[j].first;
             sums[j] = beats > 0 ? sums[j] / (double) beats : 0.0;

@@ -10,6 +10,15 @@ namespace korvane::drums
     beat, and show what a grid finds in a song by chance. */
 constexpr double kUnrelatedPeriods[] = { 0.79, 0.87, 1.13, 1.27 };
 
+/** The onsets at a place between frames, read along the line between the two frames about it;
+    `frame` must lie before the last frame. */
+inline double onsetAt (const std::vector<double>& onsets, double frame)
+{
+    const auto index = (size_t) frame;
+    const double fraction = frame - (double) index;
+    return onsets[index] * (1.0 - fraction) + onsets[index + 1] * fraction;
+}
+
 /** The onsets the grid searches below measure grids against: spread over a frame and a half
     either side, so a grid between frames, or a hit a little early or late, still meets them.
     Made once per song and handed to each search. */

@@ -56,9 +56,7 @@ namespace
             if (frame < (double) from || frame >= (double) (to - 1))
                 continue;
 
-            const auto index = (size_t) frame;
-            const double share = frame - (double) index;
-            sum += onsets[index] * (1.0 - share) + onsets[index + 1] * share;
+            sum += onsetAt (onsets, frame);
             ++count;
         }
 
@@ -111,6 +109,13 @@ namespace
         return result;
     }
 
+    /** The numbers of the grid's first and last beats inside the frames [from, to). */
+    std::pair<long long, long long> beatNumbersWithin (const ConstantGrid& grid, int from, int to)
+    {
+        return { (long long) std::ceil (((double) from - grid.phase) / grid.period),
+                 (long long) std::floor (((double) to - 1.0 - grid.phase) / grid.period) };
+    }
+
     /** Where a grid's beats lie in each stretch of the song, and how strong the onsets on them
         are in a typical stretch once followed. */
     struct Following
@@ -124,8 +129,7 @@ namespace
         followed, even where the song drifts far from the grid. */
     double typicalOnBeats (const std::vector<double>& onsets, const ConstantGrid& grid, int from, int to)
     {
-        const auto firstBeat = (long long) std::ceil (((double) from - grid.phase) / grid.period);
-        const auto endBeat = (long long) std::floor (((double) to - 1.0 - grid.phase) / grid.period);
+        const auto [firstBeat, endBeat] = beatNumbersWithin (grid, from, to);
         const double span = kSearchShare * grid.period;
         std::vector<double> typical;
 
@@ -156,8 +160,7 @@ namespace
 
         // The stretches, from the one in the middle of the song (where the constant grid was
         // laid) outwards; each is sought around where the two before it point.
-        const auto firstBeat = (long long) std::ceil (((double) from - grid.phase) / grid.period);
-        const auto endBeat = (long long) std::floor (((double) to - 1.0 - grid.phase) / grid.period);
+        const auto [firstBeat, endBeat] = beatNumbersWithin (grid, from, to);
         const auto middle = grid.nearest (0.5 * (from + to));
         const double span = kSearchShare * grid.period;
 
@@ -245,7 +248,7 @@ TempoDrift TempoDrift::of (const std::vector<double>& onsets, const ConstantGrid
 
     // Beats this faint on a typical stretch, even where they are followed, are what chance
     // gives a pad or a drone.
-    if (offsets.empty() || following.typicalOnsets < kLeastFollowedOnsets)
+    if (following.typicalOnsets < kLeastFollowedOnsets)
         return drift;
 
     double low = 0.0, high = 0.0;
@@ -275,33 +278,26 @@ TempoDrift TempoDrift::of (const std::vector<double>& onsets, const ConstantGrid
 
     // The steady song keeps the song's mean tempo: its beats lie on the line through the
     // followed ones, and it starts where the song does.
-    double n = 0.0, sumBeat = 0.0, sumFrame = 0.0, sumBeatSquared = 0.0, sumBeatFrame = 0.0;
+    std::vector<double> numbers, frames;
 
     for (const auto& [centre, offset] : offsets)
     {
-        const auto number = (double) centre;
-        const double frame = grid.beat (centre) + offset;
-        n += 1.0;
-        sumBeat += number;
-        sumFrame += frame;
-        sumBeatSquared += number * number;
-        sumBeatFrame += number * frame;
+        numbers.push_back ((double) centre);
+        frames.push_back (grid.beat (centre) + offset);
     }
 
-    const double period = (n * sumBeatFrame - sumBeat * sumFrame) / (n * sumBeatSquared - sumBeat * sumBeat);
+    const auto line = fitLine (numbers, frames, std::vector<double> (numbers.size(), 1.0), std::vector<bool> (numbers.size(), true));
 
-    if (! (period > 0.0))
+    if (! line.valid || line.slope <= 0.0)
         return drift;
 
-    for (const auto& [centre, offset] : offsets)
+    for (size_t i = 0; i < frames.size(); ++i)
     {
-        const double song = grid.beat (centre) + offset;
-
-        if (! drift.songKnots.empty() && song <= drift.songKnots.back())
+        if (! drift.songKnots.empty() && frames[i] <= drift.songKnots.back())
             continue;
 
-        drift.songKnots.push_back (song);
-        drift.steadyKnots.push_back ((double) centre * period);
+        drift.songKnots.push_back (frames[i]);
+        drift.steadyKnots.push_back (numbers[i] * line.slope);
     }
 
     const double shift = drift.songKnots.front() - drift.steadyKnots.front();
