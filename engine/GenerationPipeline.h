@@ -3,6 +3,7 @@
 #include "../analysis/beats/BeatTracker.h"
 #include "../analysis/core/TrackModel.h"
 #include "../midi/MidiFileWriter.h"
+#include "../patterns/GrooveMethod.h"
 
 #include <functional>
 #include <vector>
@@ -20,6 +21,8 @@ struct GenerationRequest
     EngineMode mode = EngineMode::Preview;
     /** How the analysis cuts the song into sections. */
     SectionMethod sections = SectionMethod::text;
+    /** Where the sections' kick, snare and hats come from. */
+    GrooveMethod groove = GrooveMethod::text;
 };
 
 /** Where the tempo a generation ran with came from. */
