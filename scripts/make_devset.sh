@@ -6,8 +6,10 @@
 # source and are checked against its audio; the result must match bench/devset/manifest.tsv.
 # The sections set adds songs whose arrangement their source states (and General MIDI songs
 # arranged here by silencing parts section by section), with the bars where the set of
-# playing instruments changes; it must match bench/devset/sections.tsv. Re-running skips
-# what is already rendered.
+# playing instruments changes; it must match bench/devset/sections.tsv. The grooves set
+# (build/devset/grooves/) holds General MIDI songs rendered without their drums, each with
+# its own drummer's kicks and snares; it must match bench/devset/grooves.tsv. Re-running
+# skips what is already rendered.
 #
 #   scripts/make_devset.sh           build and check against the manifests
 #   scripts/make_devset.sh --write   build and rewrite the manifests
@@ -19,7 +21,7 @@ out="${GROOVESMITH_DEVSET:-$root/build/devset}"
 packages=(
     hydrogen hydrogen-data musescore3 musescore-common openmpt123 fluidsynth fluid-soundfont-gm sox python3-numpy
     ironseed-data freedroid-data njam-data heroes-sound-tracks rafkill-data pekka-kana-2-data pingus-data
-    openttd-openmsx biniax2-data
+    openttd-openmsx biniax2-data freedoom planetblupi-music-midi
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -35,4 +37,5 @@ mkdir -p "$out"
 # Debian's own Python, which has numpy; no bytecode left in the source tree.
 export PYTHONDONTWRITEBYTECODE=1
 /usr/bin/python3 "$root/scripts/devset/devset.py" "$out" "$root/bench/devset/manifest.tsv" "$@"
-exec /usr/bin/python3 "$root/scripts/devset/sections.py" "$out" "$root/bench/devset/sections.tsv" "$@"
+/usr/bin/python3 "$root/scripts/devset/sections.py" "$out" "$root/bench/devset/sections.tsv" "$@"
+exec /usr/bin/python3 "$root/scripts/devset/grooves.py" "$out" "$root/bench/devset/grooves.tsv" "$@"
