@@ -55,7 +55,7 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
     return analyzeWavFile (file, context, controls, 0);
 }
 
-AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections) const
+AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections, bool hearRhythm) const
 {
     AnalysisResult result;
     result.sectionMethod = sections;
@@ -95,11 +95,11 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
         return result;
     }
 
-    // The phrase analysis hears the capture in the same pass that measures the bars.
+    // The phrase and rhythm analyses hear the capture in the same pass that measures the bars.
     std::optional<SignalSketch> sketch;
     std::optional<ListeningReader> listening;
 
-    if (sections == SectionMethod::phrase)
+    if (sections == SectionMethod::phrase || hearRhythm)
     {
         sketch.emplace (reader.sampleRate, capture.lengthInSamples);
         listening.emplace (reader, *sketch);
@@ -128,6 +128,11 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
     else
         result.segments = SectionDetection::detectSections (curve.energy, controls);
     result.barMetrics = metricsFor (features, grid, result.fallbackStructure, result.lowConfidence);
+
+    if (hearRhythm)
+        result.rhythm = SongRhythm::measure (*sketch, grid.barSeconds * sampleRate, grid.barCount,
+                                            context.hasTimeSignature && context.numerator >= 1 ? context.numerator : 4,
+                                            context.hasTimeSignature && context.denominator >= 1 ? context.denominator : 4);
 
     if (result.segments.empty())
     {

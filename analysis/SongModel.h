@@ -1,5 +1,6 @@
 #pragma once
 
+#include "groove/SongRhythm.h"
 #include "sections/SectionMethod.h"
 
 #include <juce_core/juce_core.h>
@@ -81,6 +82,8 @@ struct AnalysisResult
     juce::String warning;
     /** The section analysis the job asked for; with fallbackStructure the built-in structure stands in for it. */
     SectionMethod sectionMethod = SectionMethod::text;
+    /** The song's rhythm on the bar grid, when the job asked for it and the capture has bars to hear. */
+    SongRhythm rhythm;
 };
 
 /** Where a bar stands within its musical phrase. */

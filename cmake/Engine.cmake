@@ -35,7 +35,7 @@ function(groovesmith_engine_library name)
     target_link_libraries(${name} ${scope} groovesmith_juce ${arg_DEPENDS})
 endfunction()
 
-groovesmith_engine_library(groovesmith_analysis DIRS analysis analysis/core analysis/beats analysis/sections)
+groovesmith_engine_library(groovesmith_analysis DIRS analysis analysis/core analysis/beats analysis/sections analysis/groove)
 groovesmith_engine_library(groovesmith_patterns DIRS patterns DEPENDS groovesmith_analysis)
 groovesmith_engine_library(groovesmith_midi DIRS midi DEPENDS groovesmith_patterns)
 # The front door: analysis, generation and the MIDI file for one capture.

@@ -128,7 +128,7 @@ GenerationOutcome GenerationPipeline::analyse (const GenerationRequest& request)
     if (! hostGaveTempo (request.hostContext))
         followCaptureBeat (outcome, request.wavFile);
 
-    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample, request.sections);
+    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample, request.sections, request.groove == GrooveMethod::song);
     outcome.segments = outcome.analysis.segments;
 
     if (outcome.segments.empty())
@@ -158,12 +158,16 @@ void GenerationPipeline::generate (GenerationOutcome& outcome, const GenerationR
         DrumPatternEngine::applyDecisionPreview (arrangement.bars, plan);
         DrumPatternEngine::applyGrooveContinuity (arrangement.bars, plan);
         DrumPatternEngine::applyCommittedRestraint (arrangement.bars, plan);
+        if (request.groove == GrooveMethod::song)
+            DrumPatternEngine::applySongGroove (arrangement, outcome.analysis.rhythm, request.style, outcome.controls);
         arrangement.intelligence = DrumPatternEngine::buildArrangementIntelligence (arrangement);
         outcome.arrangement = std::move (arrangement);
     }
     else
     {
         outcome.arrangement = DrumPatternEngine::generate (outcome.segments, request.style, outcome.controls, outcome.context);
+        if (request.groove == GrooveMethod::song)
+            DrumPatternEngine::applySongGroove (outcome.arrangement, outcome.analysis.rhythm, request.style, outcome.controls);
     }
 }
 

@@ -260,7 +260,9 @@ void MidiWriter::ensureGmDrumMapping (std::vector<Note>& notes, const DrumArrang
 std::vector<MidiWriter::Note> MidiWriter::renderArrangement (const DrumArrangement& arrangement)
 {
     auto notes = renderEvents (arrangement);
-    removeNotesFromBreakInteriors (notes, arrangement);
+    // Drums that follow the song already fall silent where it does, and play where it plays.
+    if (arrangement.groove != GrooveMethod::song)
+        removeNotesFromBreakInteriors (notes, arrangement);
     ensureGmDrumMapping (notes, arrangement);
     return notes;
 }

@@ -47,7 +47,8 @@ public:
         an empty list becomes a one-bar fallback beat so the file is never empty. */
     static void ensureGmDrumMapping (std::vector<Note>& notes, const DrumArrangement& arrangement);
 
-    /** The notes that go into the MIDI file: rendering, break clean-up and GM mapping, in that order. */
+    /** The notes that go into the MIDI file: rendering, break clean-up (not for drums that
+        follow the song) and GM mapping, in that order. */
     static std::vector<Note> renderArrangement (const DrumArrangement& arrangement);
 };
 } // namespace korvane::drums

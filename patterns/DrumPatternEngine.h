@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../analysis/core/TrackModel.h"
+#include "../analysis/groove/SongRhythm.h"
 #include "DrumPatternModel.h"
 
 #include <map>
@@ -148,6 +149,15 @@ public:
 
     /** Turns the plan's wishes for silence into drop-outs that last until the music clearly comes back. */
     static void applyCommittedRestraint (std::vector<GeneratedBar>& bars, const core::RenderPlan& plan);
+
+    //==============================================================================
+    // Song groove (SongGroove.cpp)
+
+    /** Gives every section the kick, snare and hats of what the song plays in it, in the
+        feel's accents, keeping the feel's fills, cymbals, toms and percussion; bars where the
+        song is silent lose their kick, snare and hats, and the arrangement is marked as the
+        song's. Nothing changes without a rhythm. */
+    static void applySongGroove (DrumArrangement& arrangement, const SongRhythm& rhythm, const juce::String& style, const EngineControls& controls);
 
     //==============================================================================
     // Arrangement intelligence (ArrangementIntelligence.cpp)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../analysis/SongModel.h"
+#include "GrooveMethod.h"
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,8 @@ struct DrumArrangement
     std::vector<SongSegment> segments;
     std::vector<GeneratedBar> bars;
     ArrangementIntelligence intelligence;
+    /** Where the sections' kick, snare and hats came from. */
+    GrooveMethod groove = GrooveMethod::text;
 };
 
 /** The parameters of one drum feel. */

@@ -1,0 +1,174 @@
+#include "SongRhythm.h"
+
+#include "../EngineMath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace korvane::drums
+{
+namespace
+{
+    /** Frames of 5 ms: a sixteenth at 200 BPM is 75 ms, so every place in a bar is told apart. */
+    constexpr double kFrameSeconds = 0.005;
+    /** Below this the low band: a bass note's fundamental and a kick's body. Two one-pole
+        stages, so a chord's root above it hardly counts. */
+    constexpr double kLowHz = 150.0;
+    /** Above this the middle band (up to the sketch's 2 kHz): chords, stabs and snare-like hits. */
+    constexpr double kMidHz = 200.0;
+    /** Levels are compressed against the band's loudest frame, so the figures do not depend on
+        how loud the song was mastered, and a quiet note still starts visibly. */
+    constexpr float kCompression = 1000.0f;
+    /** A rise is the level now against the level two frames (10 ms) before: a note's attack
+        in the sketch takes about that long. */
+    constexpr int kRiseFrames = 2;
+    /** A place in the bar hears the strongest rise within 15 ms of it, the tolerance of a
+        drummer's timing and of the grid's rounding. */
+    constexpr int kPlaceFrames = 3;
+
+    float onePoleCoefficient (double hz, double rate)
+    {
+        return (float) std::exp (-2.0 * juce::MathConstants<double>::pi * hz / rate);
+    }
+
+    struct BandEnergy
+    {
+        std::vector<float> low, mid;
+    };
+
+    /** The mean power of each band in each frame of the sketch. */
+    BandEnergy bandEnergy (const std::vector<float>& signal, double rate, int hop)
+    {
+        const float lowKeep = onePoleCoefficient (kLowHz, rate);
+        const float lowTake = 1.0f - lowKeep;
+        const float midKeep = onePoleCoefficient (kMidHz, rate);
+        const float midTake = 1.0f - midKeep;
+
+        const auto frames = signal.size() / (size_t) hop;
+        BandEnergy energy { std::vector<float> (frames, 0.0f), std::vector<float> (frames, 0.0f) };
+        float low1 = 0.0f, low2 = 0.0f, belowMid = 0.0f;
+
+        for (size_t f = 0; f < frames; ++f)
+        {
+            float lowSum = 0.0f, midSum = 0.0f;
+
+            for (int i = 0; i < hop; ++i)
+            {
+                const float x = signal[f * (size_t) hop + (size_t) i];
+                const float keptLow1 = lowKeep * low1;
+                const float takenLow1 = lowTake * x;
+                low1 = keptLow1 + takenLow1;
+                const float keptLow2 = lowKeep * low2;
+                const float takenLow2 = lowTake * low1;
+                low2 = keptLow2 + takenLow2;
+                const float keptMid = midKeep * belowMid;
+                const float takenMid = midTake * x;
+                belowMid = keptMid + takenMid;
+                const float above = x - belowMid;
+                const float lowPower = low2 * low2;
+                const float midPower = above * above;
+                lowSum += lowPower;
+                midSum += midPower;
+            }
+
+            energy.low[f] = lowSum / (float) hop;
+            energy.mid[f] = midSum / (float) hop;
+        }
+
+        return energy;
+    }
+
+    /** How much the compressed level rose into each frame. */
+    std::vector<float> rises (const std::vector<float>& power)
+    {
+        const float peak = largestOf (power.data(), power.size(), 0.0f, [] (float p) { return p; });
+        std::vector<float> level (power.size(), 0.0f), rise (power.size(), 0.0f);
+
+        if (peak <= 0.0f)
+            return rise;
+
+        for (size_t f = 0; f < power.size(); ++f)
+        {
+            const float share = power[f] / peak;
+            const float scaled = share * kCompression;
+            level[f] = naturalLog (1.0f + scaled);
+        }
+
+        for (size_t f = (size_t) kRiseFrames; f < power.size(); ++f)
+            rise[f] = std::max (0.0f, level[f] - level[f - (size_t) kRiseFrames]);
+
+        return rise;
+    }
+
+    /** The strongest rise within kPlaceFrames of a frame position. */
+    float riseNear (const std::vector<float>& rise, double frame)
+    {
+        const auto centre = (long long) std::llround (frame);
+        const auto first = std::max (0LL, centre - kPlaceFrames);
+        const auto last = std::min ((long long) rise.size() - 1, centre + kPlaceFrames);
+        float strongest = 0.0f;
+
+        for (auto f = first; f <= last; ++f)
+            strongest = std::max (strongest, rise[(size_t) f]);
+
+        return strongest;
+    }
+} // namespace
+
+SongRhythm SongRhythm::measure (const SignalSketch& sketch, double barSamples, int barCount, int numerator, int denominator)
+{
+    SongRhythm rhythm;
+    rhythm.compound = denominator == 8 && numerator > 3 && numerator % 3 == 0;
+    rhythm.beatsPerBar = rhythm.compound ? numerator / 3 : std::max (1, numerator);
+    rhythm.beatSeconds = barSamples / ((double) sketch.factor() * sketch.rate()) / (double) rhythm.beatsPerBar;
+    const int ticks = rhythm.ticksPerBar();
+    const auto& signal = sketch.samples();
+    const int hop = std::max (1, roundHalfAway (sketch.rate() * kFrameSeconds));
+
+    const auto energy = bandEnergy (signal, sketch.rate(), hop);
+    const auto low = rises (energy.low);
+    const auto mid = rises (energy.mid);
+
+    // Capture samples to frames: the sketch holds `factor` capture samples in each of its own.
+    const double samplesPerFrame = (double) sketch.factor() * (double) hop;
+    const double barFrames = barSamples / samplesPerFrame;
+    const double tickFrames = barFrames / (double) ticks;
+    const double barSketchSamples = barSamples / (double) sketch.factor();
+
+    rhythm.bars.resize ((size_t) std::max (barCount, 0));
+
+    for (size_t bar = 0; bar < rhythm.bars.size(); ++bar)
+    {
+        auto& heard = rhythm.bars[bar];
+        heard.low.assign ((size_t) ticks, 0.0f);
+        heard.mid.assign ((size_t) ticks, 0.0f);
+
+        if (low.empty())
+            continue;
+
+        const double start = (double) bar * barFrames;
+
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            const double at = start + (double) tick * tickFrames;
+            heard.low[(size_t) tick] = riseNear (low, at);
+            heard.mid[(size_t) tick] = riseNear (mid, at);
+        }
+
+        const auto first = (size_t) std::llround ((double) bar * barSketchSamples);
+        const auto end = std::min (signal.size(), (size_t) std::llround ((double) (bar + 1) * barSketchSamples));
+        float power = 0.0f;
+
+        for (size_t i = first; i < end; ++i)
+        {
+            const float square = signal[i] * signal[i];
+            power += square;
+        }
+
+        heard.level = end > first ? power / (float) (end - first) : 0.0f;
+    }
+
+    return rhythm;
+}
+} // namespace korvane::drums
