@@ -109,6 +109,8 @@ public:
         /** The host bar the last generation's MIDI starts at; 0 when the capture did not begin on one. */
         int64_t midiStartBar = 0;
         bool hasMidiStartBar = false;
+        /** The last generation's kick, snare and hats followed what the song plays. */
+        bool songGroove = false;
         double maxCaptureSeconds = 0.0;
         korvane::drums::EngineMode engineMode = korvane::drums::EngineMode::Preview;
         korvane::drums::ArrangementIntelligence arrangementIntelligence;
@@ -303,6 +305,8 @@ public:
     bool startOnHostBar = true;
     /** The song is cut into sections by its phrases rather than by its energy alone. */
     bool phraseSections = false;
+    /** The kick, snare and hats follow what the song plays rather than the feel's own patterns. */
+    bool songGroove = false;
 
 private:
     juce::String statusText;
@@ -339,6 +343,8 @@ private:
     // Under stateLock: the host bar the last MIDI file starts at, when its capture began on one.
     bool lastMidiHasStartBar = false;
     int64_t lastMidiStartBar = 0;
+    // Under stateLock: the last MIDI file's drums followed what the song plays.
+    bool lastMidiSongGroove = false;
 
     // Serialises the message-thread side of a capture session (writing the finished capture,
     // arming, resetting) against a host that restores a state from another thread, so the

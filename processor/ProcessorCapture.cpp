@@ -607,6 +607,7 @@ void KorvaneBeatloomAudioProcessor::resetTransientCaptureSession (bool deleteCap
         captureMusicalContext = {};
         lastMidiHasStartBar = false;
         lastMidiStartBar = 0;
+        lastMidiSongGroove = false;
         arrangementIntelligence = {};
         statusText = {};
 

@@ -196,6 +196,7 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
     {
         const juce::ScopedLock lock (stateLock);
         request.sections = phraseSections ? drums::SectionMethod::phrase : drums::SectionMethod::text;
+        request.groove = songGroove ? drums::GrooveMethod::song : drums::GrooveMethod::text;
     }
 
     auto outcome = GenerationPipeline::analyse (request);
@@ -208,11 +209,13 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
         appendLog ("MIDI starts at bar " + juce::String (context.startBar)
                    + ": the capture began on the host's bar line at or before the first sound.");
 
-    // Phrase sections are named; the energy sections' line stays as it always was.
+    // Phrase sections and the song's groove are named; the line of the energy sections and
+    // the feel's patterns stays as it always was.
     appendLog ("Local audio analysis engine: " + outcome.analysis.summary
                + ", fallback=" + (outcome.analysis.fallbackStructure ? "true" : "false")
                + ", engine=" + modeText
-               + (outcome.analysis.sectionMethod == drums::SectionMethod::phrase ? ", sections=phrase" : ""));
+               + (outcome.analysis.sectionMethod == drums::SectionMethod::phrase ? ", sections=phrase" : "")
+               + (request.groove == drums::GrooveMethod::song ? ", groove=song" : ""));
 
     setStatus (JobState::Generating, "GENERATING MIDI");
     GenerationPipeline::generate (outcome, request);
@@ -238,6 +241,7 @@ bool KorvaneBeatloomAudioProcessor::runLocalEngineMidiGeneration (const juce::Fi
         lastGenerationOutcome = published;
         lastMidiHasStartBar = context.hasStartBar;
         lastMidiStartBar = context.startBar;
+        lastMidiSongGroove = request.groove == drums::GrooveMethod::song;
     }
 
     appendLog ("Local audio analysis engine succeeded: midi=" + midi.getFileName()

@@ -120,6 +120,7 @@ void KorvaneBeatloomAudioProcessor::getStateInformation (juce::MemoryBlock& dest
         xml.setAttribute ("activeControlPresetSlot", activeControlPresetSlot);
         xml.setAttribute ("startOnHostBar", startOnHostBar ? 1 : 0);
         xml.setAttribute ("sections", phraseSections ? "phrase" : "text");
+        xml.setAttribute ("groove", korvane::drums::grooveMethodText (songGroove ? korvane::drums::GrooveMethod::song : korvane::drums::GrooveMethod::text));
 
         for (int n = 0; n < (int) controlPresets.size(); ++n)
         {
@@ -164,6 +165,8 @@ void KorvaneBeatloomAudioProcessor::setStateInformation (const void* data, int s
         startOnHostBar = xml->getBoolAttribute ("startOnHostBar", true);
         // Anything but phrases, and every state from before the choice, keeps the energy sections.
         phraseSections = xml->getStringAttribute ("sections").trim().equalsIgnoreCase ("phrase");
+        // Likewise anything but the song's own groove keeps the feel's patterns.
+        songGroove = xml->getStringAttribute ("groove").trim().equalsIgnoreCase ("song");
 
         for (int n = 0; n < (int) controlPresets.size(); ++n)
         {

@@ -121,6 +121,7 @@ KorvaneBeatloomAudioProcessor::StatusSnapshot KorvaneBeatloomAudioProcessor::get
             snapshot.tempoSourceText = tempoSourceText (*lastGenerationOutcome);
             snapshot.hasMidiStartBar = lastMidiHasStartBar;
             snapshot.midiStartBar = lastMidiStartBar;
+            snapshot.songGroove = lastMidiSongGroove;
         }
 
         if (statusText.isNotEmpty())

@@ -455,16 +455,34 @@ TEST (ProcessorJob, ClosingThePluginWhileAJobRunsWaitsThenDeletesTheThreeFiles)
     EXPECT_EQ (folders.sharedTempFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-// The section choice saved with the plug-in's state is the one the job's analysis runs with.
-TEST (ProcessorJob, TheSavedSectionChoiceReachesTheAnalysis)
+// The section and groove choices saved with the plug-in's state are the ones the job runs
+// with: the analysis cuts the song as chosen, and the job's analysis line names phrase
+// sections and the song's groove, and only those.
+TEST (ProcessorJob, TheSavedSectionAndGrooveChoicesReachTheJob)
 {
     ScopedTestFolders folders;
 
-    for (const auto* sections : { "phrase", "text" })
+    struct Case
     {
+        const char* attributes;
+        drums::SectionMethod sections;
+        bool songGroove;
+        const char* lineEnd;
+    };
+
+    const Case cases[] {
+        { R"(sections="phrase")", drums::SectionMethod::phrase, false, ", engine=Preview, sections=phrase" },
+        { R"(sections="text" groove="song")", drums::SectionMethod::text, true, ", engine=Preview, groove=song" },
+        { R"(sections="phrase" groove="song")", drums::SectionMethod::phrase, true, ", engine=Preview, sections=phrase, groove=song" },
+        { R"(groove="text")", drums::SectionMethod::text, false, ", engine=Preview" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
         TestHost host (kRate);
         host.playHead.setTempo (124.0);
-        const juce::String state = juce::String (R"(<?xml version="1.0" encoding="UTF-8"?> <KorvaneBeatloomState sections=")") + sections + "\"/>";
+        const juce::String state = juce::String (R"(<?xml version="1.0" encoding="UTF-8"?> <KorvaneBeatloomState )") + c.attributes + "/>";
         juce::MemoryOutputStream block;
         block.writeInt (0x21324356);
         block.writeInt ((int) state.getNumBytesAsUTF8());
@@ -472,12 +490,17 @@ TEST (ProcessorJob, TheSavedSectionChoiceReachesTheAnalysis)
         block.writeByte (0);
         host.processor.setStateInformation (block.getData(), (int) block.getDataSize());
 
-        ASSERT_TRUE (captureAndGenerate (host, song124(), song124().getNumSamples())) << sections;
-        const auto method = host.processor.getLastGenerationOutcome().analysis.sectionMethod;
-        EXPECT_EQ (method, juce::String (sections) == "phrase" ? drums::SectionMethod::phrase : drums::SectionMethod::text) << sections;
-    }
+        ASSERT_TRUE (captureAndGenerate (host, song124(), song124().getNumSamples()));
+        EXPECT_EQ (host.processor.getLastGenerationOutcome().analysis.sectionMethod, c.sections);
+        EXPECT_EQ (host.processor.getStatusSnapshot().songGroove, c.songGroove);
 
-    // The log names the phrase sections only.
-    EXPECT_EQ (countLogLines (folders, ", engine=Preview, sections=phrase"), 1);
+        juce::String analysisLine;
+
+        for (const auto& line : folders.logLines())
+            if (line.contains ("Local audio analysis engine: "))
+                analysisLine = line;
+
+        EXPECT_TRUE (analysisLine.endsWith (c.lineEnd)) << analysisLine;
+    }
 }
 } // namespace

@@ -62,6 +62,7 @@ void setAwkwardSettings (Processor& p)
     p.activeControlPresetSlot = 2;
     p.startOnHostBar = false;
     p.phraseSections = true;
+    p.songGroove = true;
     p.controlPresets[0] = { true, "trap", { 0.7f, 2.2f, 3.3f, 4.4f, 5.5f, 6.6f } };
     p.controlPresets[1] = { false, "", { 1.0e-6f, 8.0f, 8.25f, 8.5f, 8.75f, 9.0f } };
     p.controlPresets[2] = { true, "techno", { 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 0.001f } };
@@ -103,7 +104,7 @@ TEST (ProcessorState, SavesEveryAttributeInOrderInsideJucesEnvelope)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "KorvaneBeatloomState");
 
-    juce::StringArray expected { "version", "controlScale", "selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity", "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar", "sections" };
+    juce::StringArray expected { "version", "controlScale", "selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity", "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar", "sections", "groove" };
 
     for (int n = 0; n < 3; ++n)
         for (const auto* suffix : { "HasValue", "Style", "BreakSensitivity", "BuildSensitivity", "DropSensitivity", "Creativity", "Stability", "FillFrequency" })
@@ -122,6 +123,7 @@ TEST (ProcessorState, SavesEveryAttributeInOrderInsideJucesEnvelope)
     EXPECT_EQ (xml->getStringAttribute ("activeControlPresetSlot"), "2");
     EXPECT_EQ (xml->getStringAttribute ("startOnHostBar"), "0");
     EXPECT_EQ (xml->getStringAttribute ("sections"), "phrase");
+    EXPECT_EQ (xml->getStringAttribute ("groove"), "song");
     EXPECT_EQ (xml->getStringAttribute ("preset0HasValue"), "1");
     EXPECT_EQ (xml->getStringAttribute ("preset1HasValue"), "0");
     EXPECT_EQ (xml->getStringAttribute ("preset1Style"), "");
@@ -150,6 +152,7 @@ TEST (ProcessorState, RestoringASavedStateGivesBackEveryValueAndTheSameBytes)
         EXPECT_EQ (restored.activeControlPresetSlot, 2);
         EXPECT_FALSE (restored.startOnHostBar);
         EXPECT_TRUE (restored.phraseSections);
+        EXPECT_TRUE (restored.songGroove);
         EXPECT_EQ (valuesOf (restored.controls), valuesOf (original.controls));
 
         for (size_t n = 0; n < 3; ++n)
@@ -236,6 +239,9 @@ TEST (ProcessorState, StyleModeSlotAndPresetsFollowTheirReadRules)
     const auto phrases = [] (bool on)
     { return [on] (const Processor& p)
       { return p.phraseSections == on; }; };
+    const auto songGroove = [] (bool on)
+    { return [on] (const Processor& p)
+      { return p.songGroove == on; }; };
     const auto preset = [] (size_t n, std::function<bool (const Processor::ControlPresetSlot&)> check)
     { return [n, check] (const Processor& p)
       { return check (p.controlPresets[n]); }; };
@@ -269,6 +275,12 @@ TEST (ProcessorState, StyleModeSlotAndPresetsFollowTheirReadRules)
         { R"(sections=" Phrase")", phrases (true) },
         { R"(sections="text")", phrases (false) },
         { R"(sections="bars")", phrases (false) },
+        // A state from before the choice, and any word but song, keeps the feel's patterns.
+        { R"()", songGroove (false) },
+        { R"(groove=" Song ")", songGroove (true) },
+        { R"(groove="text")", songGroove (false) },
+        { R"(groove="feel")", songGroove (false) },
+        { R"(groove="1")", songGroove (false) },
         { R"(preset1HasValue="yes")", preset (1, hasValue (true)) },
         { R"(preset1HasValue="0")", preset (1, hasValue (false)) },
         { R"(preset1HasValue="  True")", preset (1, hasValue (true)) },
