@@ -201,9 +201,10 @@ void KorvaneBeatloomAudioProcessorEditor::resetSettings()
         processor.engineMode = korvane::drums::EngineMode::Preview;
         processor.startOnHostBar = true;
         processor.phraseSections = false;
+        processor.songGroove = false;
     }
 
-    settingsPanel.showSettings (true, false);
+    settingsPanel.showSettings (true, false, false);
 
     DspControls neutral;
     showControls (neutral);

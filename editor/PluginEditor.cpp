@@ -93,7 +93,7 @@ KorvaneBeatloomAudioProcessorEditor::KorvaneBeatloomAudioProcessorEditor (Korvan
     {
         {
             const juce::ScopedLock lock (processor.stateLock);
-            settingsPanel.showSettings (processor.startOnHostBar, processor.phraseSections);
+            settingsPanel.showSettings (processor.startOnHostBar, processor.phraseSections, processor.songGroove);
         }
 
         settingsPanel.setVisible (true);
@@ -187,6 +187,11 @@ KorvaneBeatloomAudioProcessorEditor::KorvaneBeatloomAudioProcessorEditor (Korvan
     {
         const juce::ScopedLock lock (processor.stateLock);
         processor.phraseSections = phrase;
+    };
+    settingsPanel.onSongGrooveChanged = [this] (bool song)
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        processor.songGroove = song;
     };
     addChildComponent (settingsPanel);
 
@@ -378,6 +383,7 @@ void KorvaneBeatloomAudioProcessorEditor::updateFromProcessor()
     spectrogramView.intelligence = std::move (snapshot.arrangementIntelligence);
     spectrogramView.tempoSource = snapshot.tempoSourceText;
     spectrogramView.midiStart = snapshot.hasMidiStartBar ? "BAR " + juce::String (snapshot.midiStartBar) : juce::String();
+    spectrogramView.groove = snapshot.songGroove ? juce::String (SpectrogramView::kSongGrooveText) : juce::String();
 
     juce::String settingsSummary;
 

@@ -67,9 +67,10 @@ SettingsPanel::SettingsPanel()
                 kText.withAlpha (0.96f),
                 uiFont (13.0f),
                 juce::Justification::centredLeft);
-    styleHeader (optionsHeader, "CAPTURE AND SECTIONS", 15.0f);
+    styleHeader (optionsHeader, "CAPTURE, SECTIONS AND GROOVE", 15.0f);
     styleLabel (hostBarLabel, "START THE MIDI ON THE DAW'S BAR LINE BEFORE THE FIRST SOUND", kText.withAlpha (0.98f), uiFont (13.2f), juce::Justification::centredLeft);
     styleLabel (sectionsLabel, "FIND SECTIONS FROM THE SONG'S ENERGY OR FROM ITS PHRASES", kText.withAlpha (0.98f), uiFont (13.2f), juce::Justification::centredLeft);
+    styleLabel (grooveLabel, "DRUMS FROM THE FEEL'S OWN PATTERNS OR FROM WHAT THE SONG PLAYS", kText.withAlpha (0.98f), uiFont (13.2f), juce::Justification::centredLeft);
     styleHeader (linksHeader, "LINKS", 15.0f);
     styleHeader (maintenanceHeader, "MAINTENANCE", 15.0f);
 
@@ -78,12 +79,14 @@ SettingsPanel::SettingsPanel()
     siteLink.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     siteLink.setTooltip (kSiteAddress);
 
-    for (auto* choice : { &hostBarButton, &energySectionsButton, &phraseSectionsButton })
+    for (auto* choice : { &hostBarButton, &energySectionsButton, &phraseSectionsButton, &feelGrooveButton, &songGrooveButton })
         styleChoice (*choice);
 
     energySectionsButton.setButtonText ("ENERGY");
     phraseSectionsButton.setButtonText ("PHRASE");
-    showSettings (true, false);
+    feelGrooveButton.setButtonText ("FEEL");
+    songGrooveButton.setButtonText ("SONG");
+    showSettings (true, false, false);
 
     hostBarButton.onClick = [this]
     {
@@ -103,6 +106,16 @@ SettingsPanel::SettingsPanel()
                 onPhraseSectionsChanged (phrase);
         };
 
+    for (auto* choice : { &feelGrooveButton, &songGrooveButton })
+        choice->onClick = [this, choice]
+        {
+            const bool song = choice == &songGrooveButton;
+            showSongGroove (song);
+
+            if (onSongGrooveChanged)
+                onSongGrooveChanged (song);
+        };
+
     resetButton.setButtonText (kResetText);
     closeButton.setButtonText ("CLOSE");
     styleButton (resetButton);
@@ -115,14 +128,15 @@ SettingsPanel::SettingsPanel()
             onClose();
     };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &optionsHeader, &hostBarLabel, &hostBarButton, &sectionsLabel, &energySectionsButton, &phraseSectionsButton, &aboutHeader, &aboutText, &versionLabel, &linksHeader, &siteLink, &maintenanceHeader, &resetButton, &closeButton })
+    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &optionsHeader, &hostBarLabel, &hostBarButton, &sectionsLabel, &energySectionsButton, &phraseSectionsButton, &grooveLabel, &feelGrooveButton, &songGrooveButton, &aboutHeader, &aboutText, &versionLabel, &linksHeader, &siteLink, &maintenanceHeader, &resetButton, &closeButton })
         addAndMakeVisible (child);
 }
 
-void SettingsPanel::showSettings (bool startOnHostBar, bool phraseSections)
+void SettingsPanel::showSettings (bool startOnHostBar, bool phraseSections, bool songGroove)
 {
     showHostBar (startOnHostBar);
     showPhraseSections (phraseSections);
+    showSongGroove (songGroove);
 }
 
 void SettingsPanel::showHostBar (bool on)
@@ -135,6 +149,12 @@ void SettingsPanel::showPhraseSections (bool phrase)
 {
     energySectionsButton.setToggleState (! phrase, juce::dontSendNotification);
     phraseSectionsButton.setToggleState (phrase, juce::dontSendNotification);
+}
+
+void SettingsPanel::showSongGroove (bool song)
+{
+    feelGrooveButton.setToggleState (! song, juce::dontSendNotification);
+    songGrooveButton.setToggleState (song, juce::dontSendNotification);
 }
 
 void SettingsPanel::resetClicked()
@@ -181,8 +201,12 @@ void SettingsPanel::resized()
     sectionsLabel.setBounds (left, cardY + 148, 460, 28);
     energySectionsButton.setBounds (cardX + 496, cardY + 148, 80, 28);
     phraseSectionsButton.setBounds (cardX + 580, cardY + 148, 80, 28);
-    aboutHeader.setBounds (left, cardY + 204, 630, 24);
-    aboutText.setBounds (left, cardY + 228, 630, 78);
+    grooveLabel.setBounds (left, cardY + 184, 460, 28);
+    feelGrooveButton.setBounds (cardX + 496, cardY + 184, 80, 28);
+    songGrooveButton.setBounds (cardX + 580, cardY + 184, 80, 28);
+    // ABOUT's two lines close up on the version line to make room for the groove row.
+    aboutHeader.setBounds (left, cardY + 240, 630, 24);
+    aboutText.setBounds (left, cardY + 264, 630, 42);
     versionLabel.setBounds (left, cardY + 306, 630, 24);
     linksHeader.setBounds (left, cardY + 344, 630, 24);
     siteLink.setBounds (left, cardY + 368, 630, 24);

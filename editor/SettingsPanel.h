@@ -4,8 +4,8 @@
 
 #include <functional>
 
-/** The settings overlay: a veil over the whole window with a card that holds the capture and
-    section choices, says what the plug-in does and which version runs, links to the vendor's
+/** The settings overlay: a veil over the whole window with a card that holds the capture,
+    section and groove choices, says what the plug-in does and which version runs, links to the vendor's
     site and offers a two-step reset.
 
     The editor gives it its full bounds, so while it is shown nothing behind it can be used. */
@@ -29,8 +29,12 @@ public:
     /** Called when the producer picks how the song is cut into sections: true for phrases. */
     std::function<void (bool)> onPhraseSectionsChanged;
 
+    /** Called when the producer picks where the kick, snare and hats come from: true for what
+        the song plays, false for the feel's own patterns. */
+    std::function<void (bool)> onSongGrooveChanged;
+
     /** Shows the settings as they stand, without calling back. */
-    void showSettings (bool startOnHostBar, bool phraseSections);
+    void showSettings (bool startOnHostBar, bool phraseSections, bool songGroove);
 
     juce::TextButton& getResetButton() noexcept { return resetButton; }
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
@@ -38,6 +42,8 @@ public:
     juce::TextButton& getHostBarButton() noexcept { return hostBarButton; }
     juce::TextButton& getEnergySectionsButton() noexcept { return energySectionsButton; }
     juce::TextButton& getPhraseSectionsButton() noexcept { return phraseSectionsButton; }
+    juce::TextButton& getFeelGrooveButton() noexcept { return feelGrooveButton; }
+    juce::TextButton& getSongGrooveButton() noexcept { return songGrooveButton; }
 
     static constexpr const char* kSiteAddress = "https://korvane.com";
 
@@ -45,6 +51,7 @@ private:
     void resetClicked();
     void showHostBar (bool on);
     void showPhraseSections (bool phrase);
+    void showSongGroove (bool song);
 
     juce::Label titleLabel;
     juce::Label optionsHeader;
@@ -53,6 +60,9 @@ private:
     juce::Label sectionsLabel;
     juce::TextButton energySectionsButton;
     juce::TextButton phraseSectionsButton;
+    juce::Label grooveLabel;
+    juce::TextButton feelGrooveButton;
+    juce::TextButton songGrooveButton;
     juce::Label aboutHeader;
     juce::Label aboutText;
     juce::Label versionLabel;

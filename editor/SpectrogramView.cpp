@@ -231,7 +231,16 @@ void SpectrogramView::paintArrangementPanel (juce::Graphics& g)
 
     g.setColour (kKorvaneTeal);
     g.setFont (uiMedium (12.6f));
-    g.drawText ("ARRANGEMENT INTELLIGENCE", textArea.removeFromTop (16), juce::Justification::centredLeft, true);
+    const auto headerArea = textArea.removeFromTop (16);
+    g.drawText ("ARRANGEMENT INTELLIGENCE", headerArea, juce::Justification::centredLeft, true);
+
+    // The rows already fill the panel when the MIDI starts at a host bar, so where the drums
+    // came from sits at the header's free right end rather than in a row of its own.
+    if (groove.isNotEmpty())
+    {
+        g.setFont (uiMedium (10.2f));
+        g.drawText (groove.toUpperCase(), headerArea, juce::Justification::centredRight, false);
+    }
 
     // All rows scroll from one start time, restarted whenever any shown text changes.
     const auto key = juce::StringArray { intelligence.structure,

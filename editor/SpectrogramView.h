@@ -43,6 +43,9 @@ public:
     /** The progress banner of a job state; empty when the state shows no progress overlay. */
     static juce::String bannerText (JobState state);
 
+    /** What the panel says when the kick, snare and hats followed what the song plays. */
+    static constexpr const char* kSongGrooveText = "DRUMS FOLLOW THE SONG";
+
     std::vector<float> columns;
     int32_t columnCount = 0;
     int32_t binCount = KorvaneBeatloomAudioProcessor::kSpectrogramBands;
@@ -53,6 +56,9 @@ public:
     juce::String tempoSource;
     /** The host bar the MIDI file starts at, as "BAR 17"; empty (no row) when it starts at none. */
     juce::String midiStart;
+    /** Where the drums came from when not from the feel's own patterns, as kSongGrooveText,
+        shown beside the panel's header; empty (nothing shown) for the feel's patterns. */
+    juce::String groove;
     juce::String lastSettingsText;
     bool showLastGenerated = false;
     JobState jobState = JobState::Idle;

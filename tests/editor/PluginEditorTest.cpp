@@ -261,6 +261,7 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
     EXPECT_TRUE (Access::spectrogramView (w).showLastGenerated);
     EXPECT_EQ (Access::spectrogramView (w).lastSettingsText, "SPACE 0 / RISE 0 / IMPACT +5 / MOVEMENT 0 / TIGHTNESS 0 / FILLS 0");
     EXPECT_TRUE (Access::spectrogramView (w).hasIntelligence);
+    EXPECT_EQ (Access::spectrogramView (w).groove, "");
     EXPECT_TRUE (Access::regenerateButton (w).isEnabled());
     EXPECT_TRUE (Access::midiDragTarget (w).isActive());
     EXPECT_FALSE (Access::dragPulseActive (w));
@@ -269,6 +270,11 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
 
     Access::styleBox (w).setSelectedId (4, juce::sendNotificationSync);
     Access::slider (w, 5).setValue (10.0, juce::sendNotificationSync);
+    // The groove picked in the settings panel is the one the regeneration runs with.
+    Access::settingsButton (w).onClick();
+    Access::settingsPanel (w).getSongGrooveButton().triggerClick();
+    pumpMessages (50);
+    Access::settingsPanel (w).getCloseButton().triggerClick();
     Access::regenerateButton (w).onClick();
     EXPECT_EQ (Access::midiDragTarget (w).getMidiFile(), juce::File());
     ASSERT_TRUE (waitForJob (f.host));
@@ -294,6 +300,7 @@ TEST (EditorActions, RegenerationShowsItsSettingsAndPulsesTheDropTarget)
 
     EXPECT_EQ (Access::lastGenerated (w).feelName, "TRAP BOUNCE");
     EXPECT_EQ (Access::spectrogramView (w).lastSettingsText, "SPACE 0 / RISE 0 / IMPACT +5 / MOVEMENT 0 / TIGHTNESS 0 / FILLS +10");
+    EXPECT_EQ (Access::spectrogramView (w).groove, "DRUMS FOLLOW THE SONG");
     juce::MemoryBlock newMidi;
     ASSERT_TRUE (Access::midiDragTarget (w).getMidiFile().loadFileAsData (newMidi));
     EXPECT_NE (newMidi, firstMidi);
@@ -395,6 +402,7 @@ TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
         const juce::ScopedLock lock (p.stateLock);
         p.engineMode = korvane::drums::EngineMode::Stable;
         p.phraseSections = true;
+        p.songGroove = true;
     }
 
     Access::settingsButton (w).onClick();
@@ -403,6 +411,7 @@ TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
 
     // The panel opens on the processor's settings, and a choice made in it is the processor's.
     EXPECT_TRUE (panel.getPhraseSectionsButton().getToggleState());
+    EXPECT_TRUE (panel.getSongGrooveButton().getToggleState());
     panel.getHostBarButton().triggerClick();
     pumpMessages (50);
     {
@@ -437,10 +446,13 @@ TEST (EditorControls, SettingsResetReturnsKnobsAndFeelButKeepsPresets)
         EXPECT_EQ (p.activeControlPresetSlot, 2);
         EXPECT_TRUE (p.startOnHostBar);
         EXPECT_FALSE (p.phraseSections);
+        EXPECT_FALSE (p.songGroove);
     }
 
     EXPECT_TRUE (panel.getHostBarButton().getToggleState());
     EXPECT_TRUE (panel.getEnergySectionsButton().getToggleState());
+    EXPECT_TRUE (panel.getFeelGrooveButton().getToggleState());
+    EXPECT_FALSE (panel.getSongGrooveButton().getToggleState());
     panel.getCloseButton().triggerClick();
     pumpMessages (50);
     EXPECT_FALSE (panel.isVisible());

@@ -67,9 +67,10 @@ TEST (SettingsPanel, SaysWhatThePlugInDoesAndWhichVersionRuns)
 
     const std::vector<juce::String> expected {
         "GROOVESMITH SETTINGS",
-        "CAPTURE AND SECTIONS",
+        "CAPTURE, SECTIONS AND GROOVE",
         "START THE MIDI ON THE DAW'S BAR LINE BEFORE THE FIRST SOUND",
         "FIND SECTIONS FROM THE SONG'S ENERGY OR FROM ITS PHRASES",
+        "DRUMS FROM THE FEEL'S OWN PATTERNS OR FROM WHAT THE SONG PLAYS",
         "ABOUT",
         "GROOVESMITH ANALYZES YOUR SONG AND GENERATES EDITABLE GM DRUM MIDI\nTHAT FOLLOWS ITS STRUCTURE, ENERGY AND TRANSITIONS.",
         "VERSION 2.0.0 | VST3",
@@ -85,6 +86,8 @@ TEST (SettingsPanel, SaysWhatThePlugInDoesAndWhichVersionRuns)
     EXPECT_EQ (panel.getHostBarButton().getButtonText(), "ON");
     EXPECT_EQ (panel.getEnergySectionsButton().getButtonText(), "ENERGY");
     EXPECT_EQ (panel.getPhraseSectionsButton().getButtonText(), "PHRASE");
+    EXPECT_EQ (panel.getFeelGrooveButton().getButtonText(), "FEEL");
+    EXPECT_EQ (panel.getSongGrooveButton().getButtonText(), "SONG");
 }
 
 // Each click on a choice shows it and reports it; showing the stored settings reports nothing.
@@ -96,32 +99,43 @@ TEST (SettingsPanel, TheChoicesShowAndReportWhatWasPicked)
     { reported.push_back (on ? "bar on" : "bar off"); };
     panel.onPhraseSectionsChanged = [&] (bool phrase)
     { reported.push_back (phrase ? "phrase" : "energy"); };
+    panel.onSongGrooveChanged = [&] (bool song)
+    { reported.push_back (song ? "song" : "feel"); };
 
     const auto shown = [&]
     {
         return juce::String (panel.getHostBarButton().getToggleState() ? "ON" : "OFF") + "/" + panel.getHostBarButton().getButtonText()
                + (panel.getEnergySectionsButton().getToggleState() ? " energy" : "")
-               + (panel.getPhraseSectionsButton().getToggleState() ? " phrase" : "");
+               + (panel.getPhraseSectionsButton().getToggleState() ? " phrase" : "")
+               + (panel.getFeelGrooveButton().getToggleState() ? " feel" : "")
+               + (panel.getSongGrooveButton().getToggleState() ? " song" : "");
     };
 
-    EXPECT_EQ (shown(), "ON/ON energy");
+    EXPECT_EQ (shown(), "ON/ON energy feel");
     panel.getHostBarButton().triggerClick();
     panel.getPhraseSectionsButton().triggerClick();
+    panel.getSongGrooveButton().triggerClick();
     pumpMessages (50);
-    EXPECT_EQ (shown(), "OFF/OFF phrase");
+    EXPECT_EQ (shown(), "OFF/OFF phrase song");
     panel.getPhraseSectionsButton().triggerClick();
     panel.getEnergySectionsButton().triggerClick();
+    panel.getSongGrooveButton().triggerClick();
+    panel.getFeelGrooveButton().triggerClick();
     panel.getHostBarButton().triggerClick();
     pumpMessages (50);
-    EXPECT_EQ (shown(), "ON/ON energy");
-    EXPECT_EQ (reported, (std::vector<juce::String> { "bar off", "phrase", "phrase", "energy", "bar on" }));
+    EXPECT_EQ (shown(), "ON/ON energy feel");
+    EXPECT_EQ (reported, (std::vector<juce::String> { "bar off", "phrase", "song", "phrase", "energy", "song", "feel", "bar on" }));
 
-    panel.showSettings (false, true);
-    EXPECT_EQ (shown(), "OFF/OFF phrase");
-    EXPECT_EQ (reported.size(), 5u);
+    // Each setting is shown on its own row: none takes another's value.
+    panel.showSettings (false, true, false);
+    EXPECT_EQ (shown(), "OFF/OFF phrase feel");
+    panel.showSettings (true, false, true);
+    EXPECT_EQ (shown(), "ON/ON energy song");
+    EXPECT_EQ (reported.size(), 8u);
 }
 
-// Every control sits on the card, inside the window, clear of every other control.
+// Every control sits on the card, inside the window, clear of every other control, and every
+// line of a label fits its width (the labels never squeeze their text, so a long one is cut).
 TEST (SettingsPanel, CardHoldsEveryControlWithoutOverlap)
 {
     SettingsPanel panel;
@@ -139,6 +153,15 @@ TEST (SettingsPanel, CardHoldsEveryControlWithoutOverlap)
         for (auto* other : children)
             if (other != child)
                 EXPECT_FALSE (child->getBounds().intersects (other->getBounds())) << child->getBounds().toString() << " and " << other->getBounds().toString();
+
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            const auto lines = juce::StringArray::fromLines (label->getText());
+            EXPECT_LE ((float) lines.size() * label->getFont().getHeight(), (float) label->getHeight()) << label->getText();
+
+            for (const auto& line : lines)
+                EXPECT_LE (label->getFont().getStringWidthFloat (line), (float) label->getWidth()) << line;
+        }
     }
 }
 

@@ -445,6 +445,29 @@ TEST (SpectrogramView, EveryRowLabelFitsTheLabelColumn)
         EXPECT_LE (uiMedium (10.2f).getStringWidthFloat (row.label), 132.0f) << row.label;
 }
 
+// The panel's rows already fill it when the MIDI starts at a host bar: the song's groove takes
+// no row and fits beside the header, clear of its title.
+TEST (SpectrogramView, TheSongGrooveFitsBesideTheHeaderWithoutARow)
+{
+    SpectrogramView view;
+    view.intelligence = intelligenceOf ("Verse", "Fill", "Verse repeats", "high");
+    view.showLastGenerated = true;
+    view.lastFeelName = "ORGANIC KIT";
+    view.lastSettingsText = "SPACE 5.0";
+    view.midiStart = "BAR 17";
+    const auto rows = view.panelRows();
+    view.groove = SpectrogramView::kSongGrooveText;
+    const auto withGroove = view.panelRows();
+
+    ASSERT_EQ (withGroove.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ (withGroove[i].label + withGroove[i].value, rows[i].label + rows[i].value) << "row " << i;
+
+    const auto headerWidth = (float) EditorLayout::kSpectrogramView.w - 24.0f;
+    const auto gap = 16.0f;
+    EXPECT_LE (uiMedium (12.6f).getStringWidthFloat ("ARRANGEMENT INTELLIGENCE") + gap + uiMedium (10.2f).getStringWidthFloat (view.groove), headerWidth);
+}
+
 // All rows scroll from one start, restarted when any shown text changes and only then.
 TEST (SpectrogramView, ScrollingRestartsWhenAShownTextChanges)
 {
@@ -592,6 +615,20 @@ TEST (SpectrogramView, LooksAsDesignedInEachState)
               v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
               v.hasIntelligence = true;
               v.midiStart = "BAR 17";
+              v.lastFeelName = "CLUB DRIVE";
+              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
+              v.showLastGenerated = true;
+          } },
+        // The same, with the kick, snare and hats following what the song plays.
+        { "spectrogram-ready-song-groove",
+          [] (auto& v)
+          {
+              setColumns (v, musicLikeColumns (240), 240);
+              v.jobState = JobState::Ready;
+              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
+              v.hasIntelligence = true;
+              v.midiStart = "BAR 17";
+              v.groove = SpectrogramView::kSongGrooveText;
               v.lastFeelName = "CLUB DRIVE";
               v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
               v.showLastGenerated = true;
