@@ -33,7 +33,7 @@ namespace
     struct RawArguments
     {
         std::vector<std::string> songs;
-        std::optional<std::string> output, bpm, meter, feel, sections, png, json, preview, soundfont, jobs;
+        std::optional<std::string> output, bpm, meter, feel, sections, groove, png, json, preview, soundfont, jobs;
         std::array<std::optional<std::string>, 6> knobs;
         bool stable = false;
         bool keepFolders = false;
@@ -101,6 +101,7 @@ namespace
         }
 
         text ("--sections", raw.sections, "How the song is cut into sections: text, from the energy of each bar (the default), or phrase, from its phrases and the blocks that come back")->type_name ("HOW");
+        text ("--groove", raw.groove, "Where the kick, snare and hats come from: text, the feel's own patterns for each section (the default), or song, what the song itself plays in it")->type_name ("HOW");
         generate->add_flag ("--stable", raw.stable, "The plug-in's Stable mode: drums straight from the analysed sections, without preparing them, the refinement passes or the arrangement summary");
         text ("--jobs", raw.jobs, "With several songs, how many to generate at once, 1 to 64 (default: one for each core)")->type_name ("N");
         generate->add_flag ("--keep-folders", raw.keepFolders, "With several songs, keep each song's folder (as a path from here) under OUT, --png, --json and --preview, so songs of the same name do not collide");
@@ -218,6 +219,20 @@ namespace
         return {};
     }
 
+    juce::String readGroove (const RawArguments& raw, player::PlaySettings& play)
+    {
+        if (! raw.groove.has_value())
+            return {};
+
+        const auto from = juce::String (*raw.groove).toLowerCase();
+
+        if (from != "text" && from != "song")
+            return "--groove: expected text or song, got " + quoted (*raw.groove);
+
+        play.songGroove = from == "song";
+        return {};
+    }
+
     juce::String readFeelAndKnobs (const RawArguments& raw, player::PlaySettings& play)
     {
         if (raw.feel.has_value())
@@ -265,7 +280,7 @@ namespace
     {
         juce::StringArray arguments;
 
-        for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel }, std::pair { "--sections", &raw.sections } })
+        for (const auto& [name, value] : { std::pair { "--bpm", &raw.bpm }, std::pair { "--meter", &raw.meter }, std::pair { "--feel", &raw.feel }, std::pair { "--sections", &raw.sections }, std::pair { "--groove", &raw.groove } })
             if (value->has_value())
                 arguments.add (juce::String (name) + "=" + juce::String (**value));
 
@@ -343,6 +358,9 @@ namespace
             return problem;
 
         if (auto problem = readSections (raw, options.play); problem.isNotEmpty())
+            return problem;
+
+        if (auto problem = readGroove (raw, options.play); problem.isNotEmpty())
             return problem;
 
         if (auto problem = readJobs (raw, options); problem.isNotEmpty())

@@ -170,6 +170,9 @@ juce::String ResultReport::text (const SongResult& result, const juce::File& wor
     addLine (text, "sections", sectionChain (segments (outcome)));
     addLine (text, "feel", feelDisplayName (result.settings.style) + ", " + knobsText (result.settings.controls));
 
+    if (result.settings.songGroove)
+        addLine (text, "groove", "the kick, snare and hats follow what the song plays (--groove song)");
+
     if (summary.structure.isEmpty())
     {
         addLine (text, "arrangement", "no summary (--stable skips it)");
@@ -234,6 +237,7 @@ juce::var ResultReport::json (const SongResult& result)
     root->setProperty ("knobs", knobsJson (result.settings.controls));
     root->setProperty ("mode", drums::engineModeText (result.settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview));
     root->setProperty ("sections", result.settings.phraseSections ? "phrase" : "text");
+    root->setProperty ("groove", drums::grooveMethodText (result.settings.songGroove ? drums::GrooveMethod::song : drums::GrooveMethod::text));
     root->setProperty ("audioSeconds", result.played.songSeconds);
     root->setProperty ("startSeconds", std::round (result.played.startSeconds * 1.0e6) / 1.0e6);
     root->setProperty ("cutOff", result.played.cutOff);

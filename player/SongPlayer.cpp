@@ -271,6 +271,7 @@ juce::String SongPlayer::arm (const PlaySettings& settings, juce::int64 songLeng
         const juce::ScopedLock lock (processor.stateLock);
         processor.engineMode = settings.stable ? drums::EngineMode::Stable : drums::EngineMode::Preview;
         processor.phraseSections = settings.phraseSections;
+        processor.songGroove = settings.songGroove;
     }
 
     processor.beginCapture (settings.style, settings.controls);

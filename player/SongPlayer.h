@@ -25,6 +25,8 @@ struct PlaySettings
     bool stable = false;
     /** The song is cut into sections by its phrases rather than by its energy alone. */
     bool phraseSections = false;
+    /** The kick, snare and hats follow what the song plays rather than the feel's own patterns. */
+    bool songGroove = false;
 };
 
 /** What came of playing one song through the processor. */

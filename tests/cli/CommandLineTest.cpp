@@ -42,6 +42,7 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
               EXPECT_EQ (o.play.style, "edm");
               EXPECT_FALSE (o.play.stable);
               EXPECT_FALSE (o.play.phraseSections);
+              EXPECT_FALSE (o.play.songGroove);
               EXPECT_FALSE (o.output.given() || o.png.given() || o.json.given());
               for (const auto& knob : knobs())
                   EXPECT_EQ (o.play.controls.*(knob.field), 5.0f) << knob.name;
@@ -59,6 +60,18 @@ TEST (CommandLine, GenerateOptionsAsTheEditorWouldSetThem)
           } },
         { { "generate", "a.wav", "--sections", "text" }, [] (const GenerateOptions& o)
           { EXPECT_FALSE (o.play.phraseSections); } },
+        // The groove is its own choice: it leaves the sections as they were, and they it.
+        { { "generate", "a.wav", "--groove", "SONG" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_TRUE (o.play.songGroove);
+              EXPECT_FALSE (o.play.phraseSections);
+              EXPECT_TRUE (o.playArguments.contains ("--groove=SONG")) << o.playArguments.joinIntoString (" ");
+          } },
+        { { "generate", "a.wav", "--groove=text", "--sections", "phrase" }, [] (const GenerateOptions& o)
+          {
+              EXPECT_FALSE (o.play.songGroove);
+              EXPECT_TRUE (o.play.phraseSections);
+          } },
         { { "generate", "a.wav", "--bpm", "124" }, [] (const GenerateOptions& o)
           {
               EXPECT_TRUE (o.play.hasBpm);
@@ -195,6 +208,8 @@ TEST (CommandLine, BadCommandLinesSayWhatIsWrong)
         { { "generate", "a.wav", "--bpm", "120", "--bpm", "130" }, "--bpm is given more than once" },
         { { "generate", "a.wav", "--meter", "4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--sections", "bars" }, "--sections: expected text or phrase, got \"bars\"" },
+        { { "generate", "a.wav", "--groove", "feel" }, "--groove: expected text or song, got \"feel\"" },
+        { { "generate", "a.wav", "--groove", "" }, "--groove: expected text or song, got \"\"" },
         { { "generate", "a.wav", "--meter", "4/3" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "0/4" }, "--meter: expected N/D" },
         { { "generate", "a.wav", "--meter", "33/4" }, "--meter: expected N/D" },
@@ -241,7 +256,7 @@ TEST (CommandLine, HelpDocumentsEveryOptionAndFeel)
         const auto parsed = parse (arguments);
         ASSERT_EQ (parsed.command, Command::help) << describe (arguments);
 
-        for (const auto* option : { "-o,--output", "--bpm", "--meter", "--feel", "--space", "--rise", "--impact", "--movement", "--tightness", "--fills", "--stable", "--png", "--json", "--preview", "--soundfont", DrumPreview::kDefaultSoundfont, "SONG" })
+        for (const auto* option : { "-o,--output", "--bpm", "--meter", "--feel", "--space", "--rise", "--impact", "--movement", "--tightness", "--fills", "--sections", "--groove", "--stable", "--png", "--json", "--preview", "--soundfont", DrumPreview::kDefaultSoundfont, "SONG" })
             EXPECT_TRUE (parsed.text.contains (option)) << describe (arguments) << " lacks " << option;
 
         for (const auto& feel : feelChoices())

@@ -164,11 +164,12 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
     stable.bpm = 97.5;
     stable.style = "techno";
     stable.mode = EngineMode::Stable;
+    stable.songGroove = true;
 
     const Case cases[] = {
         { "the demo song, stereo 44.1 kHz, nothing given", DemoSong::render(), DemoSong::kSampleRate, {}, demo, "128 BPM (the song's own beat, tracked from the audio with confidence " },
         { "mono 48 kHz in 3/4 with a feel and knobs", synthesiseSong (48000.0, 1, 124.0, 3, 24), 48000.0, { "--bpm", "124", "--meter", "3/4", "--feel", "TRAP BOUNCE", "--space", "4", "--fills=-6", "--movement", "+10", "--sections", "phrase" }, trap, "124 BPM\n" },
-        { "stereo 22.05 kHz, stable mode", synthesiseSong (22050.0, 2, 97.5, 4, 20), 22050.0, { "--bpm=97.5", "--feel", "techno", "--stable" }, stable, "97.50 BPM\n" },
+        { "stereo 22.05 kHz, stable mode", synthesiseSong (22050.0, 2, 97.5, 4, 20), 22050.0, { "--bpm=97.5", "--feel", "techno", "--stable", "--groove", "song" }, stable, "97.50 BPM\n" },
     };
 
     int index = 0;
@@ -200,6 +201,8 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
         EXPECT_TRUE (run.out.contains ("json         out.json\n")) << run.out;
         EXPECT_TRUE (run.out.contains ("tempo        " + juce::String (c.tempo))) << run.out;
         EXPECT_TRUE (run.out.contains ("metre        " + juce::String (c.host.numerator) + "/" + juce::String (c.host.denominator))) << run.out;
+        // The report names the song's groove, and the feel's patterns only by saying nothing.
+        EXPECT_EQ (run.out.contains ("groove       the kick, snare and hats follow what the song plays (--groove song)\n"), c.host.songGroove) << run.out;
 
         // The JSON for scripts carries the processor's own results.
         const auto json = juce::JSON::parse (root.getChildFile ("out.json"));
@@ -212,6 +215,7 @@ TEST (GenerateCommand, SameMidiFileAsTheProcessorFedTheSameAudio)
         EXPECT_EQ (json["feel"].toString(), c.host.style);
         EXPECT_EQ (json["mode"].toString(), korvane::drums::engineModeText (c.host.mode));
         EXPECT_EQ (json["sections"].toString(), c.host.phraseSections ? "phrase" : "text");
+        EXPECT_EQ (json["groove"].toString(), c.host.songGroove ? "song" : "text");
         EXPECT_EQ (json["analysis"]["summary"].toString(), outcome.analysis.summary);
         EXPECT_EQ (json["analysis"]["warning"].toString(), outcome.analysis.warning);
         EXPECT_EQ (json["arrangement"]["structure"].toString(), outcome.arrangement.intelligence.structure);

@@ -72,6 +72,7 @@ struct HostPlay
     Processor::DspControls controls;
     korvane::drums::EngineMode mode = korvane::drums::EngineMode::Preview;
     bool phraseSections = false;
+    bool songGroove = false;
 };
 
 /** What the test's own processor made of a song. */
@@ -118,6 +119,7 @@ inline HostResult playToProcessor (const juce::File& song, const HostPlay& play)
         const juce::ScopedLock lock (host.processor.stateLock);
         host.processor.engineMode = play.mode;
         host.processor.phraseSections = play.phraseSections;
+        host.processor.songGroove = play.songGroove;
     }
 
     host.arm (play.style, play.controls);
