@@ -21,14 +21,22 @@ namespace
             90th percentile): -30 dB, far below a quiet verse, above a reverb's tail. */
         float soundingShare = 0.001f;
         float loudPercentile = 0.9f;
-        /** The low end drives every beat when its weakest beat starts at least this share as
-            strongly as its strongest one: a bass or kick-like sound on each beat. */
-        float everyBeatShare = 0.55f;
-        /** An off-beat eighth gets a kick when the low end starts there at least this share as
-            strongly as on its strongest beat and more strongly than on the beat after it: the
-            bass line pushes ahead of the beat. MOVEMENT lowers it, TIGHTNESS raises it. */
-        float syncopationShare = 0.9f;
-        float syncopationPerControl = 0.3f;
+        /** A place in a bar is struck when the low end or the attacks rise there at least this
+            share as strongly as at the bar's strongest place. */
+        float struckShare = 0.6f;
+        /** A beat or an eighth beyond the downbeat and the middle beat gets a kick when it is
+            struck in at least this share of the section's sounding bars: the song plays there
+            in most of its bars, as a bass line's accents do. Across the tuning half, a kick
+            there was the song's own drummer's in over 40% of such places and in under 30% of
+            the others, and a hit that right that often adds to the F-measure. MOVEMENT lowers
+            it, TIGHTNESS raises it, by up to this much. */
+        float kickBarShare = 0.6f;
+        float kickBarSharePerControl = 0.3f;
+        /** A section shorter than this is read over the bars around it too: energy sections
+            of a bar or two would otherwise change the groove bar by bar. */
+        int leastReadingBars = 8;
+        /** Fills close phrases of this many bars from the song's first bar, as a drummer's do. */
+        int fillPhraseBars = 4;
         /** Beats shorter than this (above 190 a minute) put the backbeat once a bar, on its
             middle beat: no drummer plays 2 and 4 that fast, the song's drummers play half time. */
         double halfTimeBeatSeconds = 60.0 / 190.0;
@@ -139,30 +147,45 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
 
     auto at = [&] (const std::vector<float>& profile, int beat, int tick) { return profile[(size_t) ((beat * perBeat + tick) % ticks)]; };
 
-    // The kick: on the downbeat and the bar's middle beat, on every beat where the low end
-    // drives every beat, and on the off-beats where the bass line pushes ahead of the beat.
-    float strongest = 0.0f, weakest = 1.0e9f;
-    for (int beat = 0; beat < beats; ++beat)
-    {
-        strongest = std::max (strongest, at (low, beat, 0));
-        weakest = std::min (weakest, at (low, beat, 0));
-    }
-
-    groove.everyBeat = strongest > 0.0f && weakest >= kSettings.everyBeatShare * strongest;
+    // The kick: on the downbeat and the bar's middle beat, where drummers put it whatever the
+    // song, and on the beats and eighths the song strikes in most of the section's bars.
     const float push = controlUnit (controls.creativity) - controlUnit (controls.stability);
-    const float syncopation = kSettings.syncopationShare - kSettings.syncopationPerControl * push;
+    const float barShare = kSettings.kickBarShare - kSettings.kickBarSharePerControl * push;
+    const int eighth = compound ? perBeat / 3 : perBeat / 2;
+    int heardBars = 0;
+    std::vector<int> struck ((size_t) ticks, 0);
 
-    for (int beat = 0; beat < beats; ++beat)
+    for (int bar = std::max (0, startBar); bar < std::min (endBar, (int) sounding.size()); ++bar)
     {
-        const bool middle = beats % 2 == 0 && beat == beats / 2;
-        if (beat == 0 || middle || groove.everyBeat)
-            groove.kicks.push_back ({ stepOf (beat * perBeat, ticks), beat == 0 ? kDownbeatKick : kBeatKick });
+        if (! sounding[(size_t) bar])
+            continue;
+        ++heardBars;
+        const auto& heard = rhythm.bars[(size_t) bar];
+        const float lowPeak = largestOf (heard.low.data(), heard.low.size(), 0.0f, [] (float v) { return v; });
+        const float attackPeak = largestOf (heard.attack.data(), heard.attack.size(), 0.0f, [] (float v) { return v; });
 
-        const float offBeat = at (low, beat, perBeat / 2);
-        const float next = at (low, beat + 1, 0);
-        if (! groove.everyBeat && strongest > 0.0f && offBeat >= syncopation * strongest && offBeat > next)
-            groove.kicks.push_back ({ stepOf (beat * perBeat + perBeat / 2, ticks), kSyncopatedKick });
+        for (int tick = 0; tick < ticks; tick += eighth)
+        {
+            const bool byLow = lowPeak > 0.0f && heard.low[(size_t) tick] >= kSettings.struckShare * lowPeak;
+            const bool byAttack = attackPeak > 0.0f && heard.attack[(size_t) tick] >= kSettings.struckShare * attackPeak;
+            struck[(size_t) tick] += byLow || byAttack ? 1 : 0;
+        }
     }
+
+    for (int tick = 0; tick < ticks; tick += eighth)
+    {
+        const bool onBeat = tick % perBeat == 0;
+        const bool bedrock = tick == 0 || (beats % 2 == 0 && tick == beats / 2 * perBeat);
+        const float share = (float) struck[(size_t) tick] / (float) std::max (heardBars, 1);
+
+        if (bedrock || share >= barShare)
+            groove.kicks.push_back ({ stepOf (tick, ticks), tick == 0 ? kDownbeatKick : (onBeat ? kBeatKick : kSyncopatedKick) });
+    }
+
+    groove.everyBeat = true;
+    for (int beat = 0; beat < beats; ++beat)
+        groove.everyBeat = groove.everyBeat && std::any_of (groove.kicks.begin(), groove.kicks.end(), [&] (const SectionGroove::Hit& h)
+                                                            { return std::abs (h.step - stepOf (beat * perBeat, ticks)) < 0.01f; });
 
     // The snare on the backbeat, or once in the middle of the bar where the beat is too fast for it.
     groove.halfTime = beats == 4 && rhythm.beatSeconds < kSettings.halfTimeBeatSeconds;
@@ -223,24 +246,36 @@ void DrumPatternEngine::applySongGroove (DrumArrangement& arrangement, const Son
     size_t first = 0;
     while (first < bars.size())
     {
-        // One section at a time: the bars that share its start.
+        // One section at a time: the bars that share its start. A short section is read over
+        // the bars around it as well, so that a bar or two of its own does not decide alone.
         auto end = first;
         while (end < bars.size() && bars[end].section.startBar == bars[first].section.startBar)
             ++end;
 
-        const auto groove = readSectionGroove (rhythm, bars[first].barIndex, bars[end - 1].barIndex + 1, controls);
+        const int startBar = bars[first].barIndex;
+        const int endBar = bars[end - 1].barIndex + 1;
+        const int widen = std::max (0, kSettings.leastReadingBars - (endBar - startBar));
+        const int readFrom = std::max (0, startBar - widen / 2);
+        const auto groove = readSectionGroove (rhythm, readFrom, std::max (endBar, readFrom + kSettings.leastReadingBars), controls);
 
         for (auto i = first; i < end; ++i)
         {
             auto& bar = bars[i];
             auto& events = bar.events;
-            const bool fill = fillCostForEvents (events) >= 0.35f;
 
-            // The feel's kick, backbeat and time-keeping hats give way to the song's; a real
-            // fill, the cymbals, toms and percussion stay.
+            // A fill closes a phrase of the song's own bars; the feel's other fills and rises
+            // would play against the backbeat the song keeps.
+            const bool phraseEnd = wrapIndex (bar.barIndex, kSettings.fillPhraseBars) == (size_t) kSettings.fillPhraseBars - 1;
+            const bool fill = phraseEnd && fillCostForEvents (events) >= 0.35f;
+
+            // The feel's kick, backbeat and time-keeping hats give way to the song's; a fill that
+            // closes a phrase, the cymbals and the percussion stay.
             events.erase (std::remove_if (events.begin(), events.end(), [fill] (const PatternEvent& e)
-                                          { return e.drum == voice::kick || (e.drum == voice::snare && ! (fill && isFillLikeEvent (e)))
-                                                   || (e.drum == voice::closedHat && ! (fill && isFillLikeEvent (e))); }),
+                                          {
+                                              const bool fillHit = fill && isFillLikeEvent (e);
+                                              const bool tom = e.drum == voice::tom1 || e.drum == voice::tom2;
+                                              return e.drum == voice::kick || ((e.drum == voice::snare || e.drum == voice::closedHat || tom) && ! fillHit);
+                                          }),
                           events.end());
 
             const bool plays = bar.barIndex >= 0 && bar.barIndex < (int) sounding.size() && sounding[(size_t) bar.barIndex];

@@ -34,7 +34,7 @@ namespace
 
     struct BandEnergy
     {
-        std::vector<float> low, mid;
+        std::vector<float> low, mid, attack;
     };
 
     /** The mean power of each band in each frame of the sketch. */
@@ -46,12 +46,12 @@ namespace
         const float midTake = 1.0f - midKeep;
 
         const auto frames = signal.size() / (size_t) hop;
-        BandEnergy energy { std::vector<float> (frames, 0.0f), std::vector<float> (frames, 0.0f) };
-        float low1 = 0.0f, low2 = 0.0f, belowMid = 0.0f;
+        BandEnergy energy { std::vector<float> (frames, 0.0f), std::vector<float> (frames, 0.0f), std::vector<float> (frames, 0.0f) };
+        float low1 = 0.0f, low2 = 0.0f, belowMid = 0.0f, before = 0.0f, twoBefore = 0.0f;
 
         for (size_t f = 0; f < frames; ++f)
         {
-            float lowSum = 0.0f, midSum = 0.0f;
+            float lowSum = 0.0f, midSum = 0.0f, attackSum = 0.0f;
 
             for (int i = 0; i < hop; ++i)
             {
@@ -66,14 +66,22 @@ namespace
                 const float takenMid = midTake * x;
                 belowMid = keptMid + takenMid;
                 const float above = x - belowMid;
+                const float doubled = 2.0f * before;
+                const float curve = x - doubled;
+                const float bend = curve + twoBefore;
+                twoBefore = before;
+                before = x;
                 const float lowPower = low2 * low2;
                 const float midPower = above * above;
+                const float attackPower = bend * bend;
                 lowSum += lowPower;
                 midSum += midPower;
+                attackSum += attackPower;
             }
 
             energy.low[f] = lowSum / (float) hop;
             energy.mid[f] = midSum / (float) hop;
+            energy.attack[f] = attackSum / (float) hop;
         }
 
         return energy;
@@ -129,6 +137,7 @@ SongRhythm SongRhythm::measure (const SignalSketch& sketch, double barSamples, i
     const auto energy = bandEnergy (signal, sketch.rate(), hop);
     const auto low = rises (energy.low);
     const auto mid = rises (energy.mid);
+    const auto attack = rises (energy.attack);
 
     // Capture samples to frames: the sketch holds `factor` capture samples in each of its own.
     const double samplesPerFrame = (double) sketch.factor() * (double) hop;
@@ -143,6 +152,7 @@ SongRhythm SongRhythm::measure (const SignalSketch& sketch, double barSamples, i
         auto& heard = rhythm.bars[bar];
         heard.low.assign ((size_t) ticks, 0.0f);
         heard.mid.assign ((size_t) ticks, 0.0f);
+        heard.attack.assign ((size_t) ticks, 0.0f);
 
         if (low.empty())
             continue;
@@ -154,6 +164,7 @@ SongRhythm SongRhythm::measure (const SignalSketch& sketch, double barSamples, i
             const double at = start + (double) tick * tickFrames;
             heard.low[(size_t) tick] = riseNear (low, at);
             heard.mid[(size_t) tick] = riseNear (mid, at);
+            heard.attack[(size_t) tick] = riseNear (attack, at);
         }
 
         const auto first = (size_t) std::llround ((double) bar * barSketchSamples);

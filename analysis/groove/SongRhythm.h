@@ -14,6 +14,9 @@ struct BarRhythm
     std::vector<float> low;
     /** About 200 Hz to 2 kHz: chords and stabs, snare-like hits, the bass's upper partials. */
     std::vector<float> mid;
+    /** The attacks: the sketch's second difference, which rises most where a note is struck
+        (a pluck, a hammer, a pick) and little where it swells or sustains. */
+    std::vector<float> attack;
     /** The bar's mean power against full scale: whether it sounds at all. */
     float level = 0.0f;
 };

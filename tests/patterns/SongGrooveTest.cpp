@@ -80,12 +80,15 @@ TEST (SongGroove, LaysTheKickSnareAndHatsTheSongImplies)
         bool everyBeat, halfTime, swung;
     };
 
+    // The stabs on 2 and 4 where the kick is the question are left out: a struck chord counts
+    // for the kick as a bass note does.
     const std::vector<float> fourBeats { 0, 4, 8, 12 };
     const Case cases[] {
-        { "a low end on every beat drives a kick on every beat", { fourBeats, { 4, 12 } }, fourBeats, { 4, 12 }, true, false, false },
-        { "a syncopated bass line adds kicks on its pushes", { { 0, 6, 10 }, { 4, 12 } }, { 0, 6, 8, 10 }, { 4, 12 }, false, false, false },
-        { "a bass on 1 and 3 keeps the kick there", { { 0, 8 }, { 4, 12 } }, { 0, 8 }, { 4, 12 }, false, false, false },
-        { "a beat too fast for 2 and 4 puts the snare once a bar", { { 0, 8 }, { 4, 12 }, 200.0 }, { 0, 8 }, { 8 }, false, true, false },
+        { "a low end on every beat drives a kick on every beat", { fourBeats, {} }, fourBeats, { 4, 12 }, true, false, false },
+        { "a syncopated bass line adds kicks on its pushes", { { 0, 6, 10 }, {} }, { 0, 6, 8, 10 }, { 4, 12 }, false, false, false },
+        { "a bass on 1 and 3 keeps the kick there", { { 0, 8 }, {} }, { 0, 8 }, { 4, 12 }, false, false, false },
+        { "a bass on the downbeat alone still has the bar's middle", { { 0 }, {} }, { 0, 8 }, { 4, 12 }, false, false, false },
+        { "a beat too fast for 2 and 4 puts the snare once a bar", { { 0, 8 }, {}, 200.0 }, { 0, 8 }, { 8 }, false, true, false },
         { "swung eighths swing the hats", { fourBeats, { 0, 2.667f, 4, 6.667f, 8, 10.667f, 12, 14.667f } }, fourBeats, { 4, 12 }, true, false, true },
     };
 
@@ -115,12 +118,17 @@ TEST (SongGroove, HatsFollowTheSongsSubdivisionAndSwing)
 
 TEST (SongGroove, TightnessHoldsTheKickToTheBeatsAndMovementFollowsThePushes)
 {
-    // The bass pushes into beat 4 a little less strongly than it lands on 1: the loose
-    // setting follows it, the neutral and tight ones keep to the beats.
-    MadeUpSong song { { 0, 8 }, { 4, 12 } };
+    // The bass pushes into beat 4 in five bars of eight and into beat 2 in three: a loose
+    // setting follows both, a neutral one the push the song plays in most bars, a tight one
+    // neither.
+    MadeUpSong song { { 0, 8 }, {} };
     auto rhythm = song.rhythm();
-    for (auto& bar : rhythm.bars)
-        bar.low[(size_t) 30] = 0.8f * bar.low[0];
+    for (size_t bar = 0; bar < rhythm.bars.size(); ++bar)
+    {
+        auto& low = rhythm.bars[bar].low;
+        const float loudest = *std::max_element (low.begin(), low.end());
+        low[bar < 5 ? 30 : 18] = loudest;
+    }
 
     EngineControls tight, loose;
     tight.stability = 10.0f;
@@ -129,8 +137,8 @@ TEST (SongGroove, TightnessHoldsTheKickToTheBeatsAndMovementFollowsThePushes)
     loose.stability = 0.0f;
 
     EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, tight).kicks), (std::vector<float> { 0, 8 }));
-    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, {}).kicks), (std::vector<float> { 0, 8 }));
-    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, loose).kicks), (std::vector<float> { 0, 8, 10 }));
+    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, {}).kicks), (std::vector<float> { 0, 8, 10 }));
+    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, loose).kicks), (std::vector<float> { 0, 6, 8, 10 }));
 }
 
 TEST (SongGroove, ACompoundMetreIsFeltInDottedQuarters)
