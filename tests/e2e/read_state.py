@@ -6,7 +6,8 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 SETTINGS = ("selectedStyle", "engineMode", "breakSensitivity", "buildSensitivity", "dropSensitivity",
-            "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar", "sections")
+            "creativity", "stability", "fillFrequency", "activeControlPresetSlot", "startOnHostBar", "sections",
+            "groove")
 
 
 def main(path):

@@ -5,7 +5,8 @@
 # bar 17, and its transport starts 1.25 beats into it. The run scans the song, drags the MIDI
 # file onto a drop window (it must start at bar 17 and put its kicks and snares on the song's
 # beats), saves it through the native file dialog, regenerates with other settings, scans
-# again with the capture starting where playback does, and resets the settings, checking each
+# again with the capture starting where playback does, phrase sections and the drums following
+# what the song plays, and resets the settings, checking each
 # step through the diagnostics log, the files and the plug-in's saved state; the host fails
 # the run if its audio thread ever touched the heap.
 # A screenshot after every step is kept in the artifacts folder.
@@ -108,6 +109,7 @@ close_button="$((card_x + 564 + 48)) $((card_y + 24 + 20))"
 reset_button="$((card_x + 30 + 95)) $((card_y + 430 + 16))"
 host_bar_button="$((card_x + 580 + 40)) $((card_y + 112 + 14))"
 phrase_button="$((card_x + 580 + 40)) $((card_y + 148 + 14))"
+song_groove_button="$((card_x + 580 + 40)) $((card_y + 184 + 14))"
 
 # window_id <title>: the top-level window of that title. (JUCE names its windows in UTF-8,
 # which xwininfo -name does not look at.)
@@ -383,7 +385,7 @@ check_drop 2 "$out/generated-2.mid"
 shot dropped-again
 
 #---------------------------------------------------------------------------------------------
-say "5. the host's bar off and phrase sections: the capture starts where playback does, as it did before the setting"
+say "5. the host's bar off, phrase sections and SONG: the capture starts where playback does, as it did before the setting"
 read -r cog_x cog_y <<<"$(box kSettingsButton)"
 click "$cog_x" "$cog_y"
 sleep 0.5
@@ -392,13 +394,15 @@ read -r bar_x bar_y <<<"$host_bar_button"
 click "$bar_x" "$bar_y"
 read -r phrase_x phrase_y <<<"$phrase_button"
 click "$phrase_x" "$phrase_y"
+read -r song_x song_y <<<"$song_groove_button"
+click "$song_x" "$song_y"
 sleep 0.5
-shot host-bar-off-phrase-sections
+shot host-bar-off-phrase-sections-song-groove
 read -r c_x c_y <<<"$close_button"
 click "$c_x" "$c_y"
 sleep 0.5
 read_state
-grep -q "startOnHostBar=0 sections=phrase " <<<"$state" || fail "the settings did not change: $state"
+grep -q "startOnHostBar=0 sections=phrase groove=song " <<<"$state" || fail "the settings did not change: $state"
 click "$scan_x" "$scan_y"
 sleep 0.5
 kill -USR2 "$host_pid"
@@ -409,6 +413,10 @@ wait_for 90 "the MIDI file of the scan without the host's bar" log_has_at_least 
 cp "$temp_folder/$(captured_wav 3)" "$out/capture-today.wav"
 [ "$(log_count "MIDI starts at bar")" -eq 2 ] || fail "the scan with the setting off still named a bar"
 [ "$(log_count ", engine=Preview, sections=phrase")" -eq 1 ] || fail "the scan did not cut the song by its phrases"
+# The scan's analysis line, the third, names the song's groove; the two before it did not.
+[ "$(log_count ", groove=song")" -eq 1 ] || fail "the log names the song's groove $(log_count ", groove=song") times, not once"
+grep -F "Local audio analysis engine: " "$plugin_log" | sed -n 3p | grep -q ", sections=phrase, groove=song$" ||
+    fail "the scan's analysis line does not name the song's groove"
 /usr/bin/python3 "$source_root/tests/e2e/check_song_capture.py" lead "$out/capture-on-bar.wav" "$out/capture-today.wav" "$lead_samples" |
     tee -a "$out/driver.log" || fail "with the setting off the capture is not the one that starts where playback does"
 sleep 1
@@ -438,7 +446,7 @@ for control in breakSensitivity buildSensitivity dropSensitivity creativity stab
     grep -q "$control=5 " <<<"$state" || fail "$control is not back to 5: $state"
 done
 grep -q "selectedStyle=edm " <<<"$state" || fail "the drum feel is not back to edm: $state"
-grep -q "startOnHostBar=1 sections=text " <<<"$state" || fail "the capture and section choices are not back to their defaults: $state"
+grep -q "startOnHostBar=1 sections=text groove=text " <<<"$state" || fail "the capture, section and groove choices are not back to their defaults: $state"
 
 #---------------------------------------------------------------------------------------------
 say "7. the host's audio thread over the whole run"
