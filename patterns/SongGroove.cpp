@@ -46,9 +46,12 @@ namespace
         /** The off-beats are swung when the places two thirds through the beat start at least
             this many times as strongly as those half-way. */
         float swingRatio = 1.3f;
-        /** The hats play sixteenths when the song's sixteenths start at least this share as
-            strongly as its off-beat eighths. */
+        /** The song moves in sixteenths when they start at least this share as strongly as its
+            off-beat eighths. */
         float sixteenthShare = 0.6f;
+        /** Only the busier feels (club, house, trap, techno and big room, not pop or the organic
+            kit) play sixteenths on the hats where the song moves in them; the others keep eighths. */
+        float sixteenthHatsDensity = 0.7f;
     };
 
     constexpr SongGrooveSettings kSettings;
@@ -123,7 +126,7 @@ std::vector<bool> soundingBars (const SongRhythm& rhythm)
     return sounding;
 }
 
-SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int endBar, const EngineControls& controls)
+SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int endBar, const DrumFeelProfile& profile, const EngineControls& controls)
 {
     SectionGroove groove;
     const auto sounding = soundingBars (rhythm);
@@ -220,7 +223,7 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
                 groove.hats.push_back ({ stepOf (beat * perBeat + part * perBeat / 3, ticks), kHatBetween });
         else if (groove.swung)
             groove.hats.push_back ({ stepOf (beat * perBeat + 2 * perBeat / 3, ticks), kHatBetween });
-        else if (groove.sixteenths)
+        else if (groove.sixteenths && profile.grooveDensity >= kSettings.sixteenthHatsDensity)
             for (const int part : { 1, 2, 3 })
                 groove.hats.push_back ({ stepOf (beat * perBeat + part * perBeat / 4, ticks), part == 2 ? kHatBetween + 8 : kHatBetween });
         else
@@ -256,7 +259,7 @@ void DrumPatternEngine::applySongGroove (DrumArrangement& arrangement, const Son
         const int endBar = bars[end - 1].barIndex + 1;
         const int widen = std::max (0, kSettings.leastReadingBars - (endBar - startBar));
         const int readFrom = std::max (0, startBar - widen / 2);
-        const auto groove = readSectionGroove (rhythm, readFrom, std::max (endBar, readFrom + kSettings.leastReadingBars), controls);
+        const auto groove = readSectionGroove (rhythm, readFrom, std::max (endBar, readFrom + kSettings.leastReadingBars), profile, controls);
 
         for (auto i = first; i < end; ++i)
         {

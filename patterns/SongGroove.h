@@ -26,12 +26,13 @@ struct SectionGroove
     bool halfTime = false;
     /** The off-beats fall two thirds of the way through the beat. */
     bool swung = false;
-    /** The hats play sixteenths rather than eighths. */
+    /** The song moves in sixteenths rather than eighths. */
     bool sixteenths = false;
 };
 
-/** Reads a section's groove from the bars [startBar, endBar) of the song's rhythm. */
-SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int endBar, const EngineControls& controls);
+/** Reads a section's groove from the bars [startBar, endBar) of the song's rhythm, its hats
+    as busy as the feel plays them. */
+SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int endBar, const DrumFeelProfile& profile, const EngineControls& controls);
 
 /** Whether each bar of the rhythm sounds: loud enough against the song's loud bars for a
     drummer to play along. */

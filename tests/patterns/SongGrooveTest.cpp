@@ -61,6 +61,8 @@ struct MadeUpSong
     }
 };
 
+const auto house = patterns_test::profileFor ("house");
+
 std::vector<float> stepsOf (const std::vector<SectionGroove::Hit>& hits)
 {
     std::vector<float> steps;
@@ -95,7 +97,7 @@ TEST (SongGroove, LaysTheKickSnareAndHatsTheSongImplies)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto groove = readSectionGroove (c.song.rhythm(), 0, kBars, {});
+        const auto groove = readSectionGroove (c.song.rhythm(), 0, kBars, house, {});
         EXPECT_TRUE (groove.sounds);
         EXPECT_EQ (stepsOf (groove.kicks), c.kicks);
         EXPECT_EQ (stepsOf (groove.snares), c.snares);
@@ -111,9 +113,12 @@ TEST (SongGroove, HatsFollowTheSongsSubdivisionAndSwing)
     MadeUpSong sixteenths { { 0, 4, 8, 12 }, { 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15 } };
     MadeUpSong swung { { 0, 4, 8, 12 }, { 2.667f, 6.667f, 10.667f, 14.667f } };
 
-    EXPECT_EQ (stepsOf (readSectionGroove (straight.rhythm(), 0, kBars, {}).hats), (std::vector<float> { 0, 2, 4, 6, 8, 10, 12, 14 }));
-    EXPECT_EQ (stepsOf (readSectionGroove (sixteenths.rhythm(), 0, kBars, {}).hats).size(), 16u);
-    EXPECT_EQ (stepsOf (readSectionGroove (swung.rhythm(), 0, kBars, {}).hats), (std::vector<float> { 0, 2.67f, 4, 6.67f, 8, 10.67f, 12, 14.67f }));
+    const auto eighths = std::vector<float> { 0, 2, 4, 6, 8, 10, 12, 14 };
+    EXPECT_EQ (stepsOf (readSectionGroove (straight.rhythm(), 0, kBars, house, {}).hats), eighths);
+    EXPECT_EQ (stepsOf (readSectionGroove (sixteenths.rhythm(), 0, kBars, house, {}).hats).size(), 16u);
+    // A pop feel keeps its eighths over the same song.
+    EXPECT_EQ (stepsOf (readSectionGroove (sixteenths.rhythm(), 0, kBars, patterns_test::profileFor ("pop"), {}).hats), eighths);
+    EXPECT_EQ (stepsOf (readSectionGroove (swung.rhythm(), 0, kBars, house, {}).hats), (std::vector<float> { 0, 2.67f, 4, 6.67f, 8, 10.67f, 12, 14.67f }));
 }
 
 TEST (SongGroove, TightnessHoldsTheKickToTheBeatsAndMovementFollowsThePushes)
@@ -136,9 +141,9 @@ TEST (SongGroove, TightnessHoldsTheKickToTheBeatsAndMovementFollowsThePushes)
     loose.creativity = 10.0f;
     loose.stability = 0.0f;
 
-    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, tight).kicks), (std::vector<float> { 0, 8 }));
-    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, {}).kicks), (std::vector<float> { 0, 8, 10 }));
-    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, loose).kicks), (std::vector<float> { 0, 6, 8, 10 }));
+    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, house, tight).kicks), (std::vector<float> { 0, 8 }));
+    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, house, {}).kicks), (std::vector<float> { 0, 8, 10 }));
+    EXPECT_EQ (stepsOf (readSectionGroove (rhythm, 0, kBars, house, loose).kicks), (std::vector<float> { 0, 6, 8, 10 }));
 }
 
 TEST (SongGroove, ACompoundMetreIsFeltInDottedQuarters)
@@ -152,7 +157,7 @@ TEST (SongGroove, ACompoundMetreIsFeltInDottedQuarters)
     ASSERT_EQ (rhythm.beatsPerBar, 4);
     EXPECT_TRUE (rhythm.compound);
 
-    const auto groove = readSectionGroove (rhythm, 0, kBars, {});
+    const auto groove = readSectionGroove (rhythm, 0, kBars, house, {});
     EXPECT_EQ (stepsOf (groove.snares), (std::vector<float> { 4, 12 }));
     // The hats on every eighth: three to the beat.
     EXPECT_EQ (stepsOf (groove.hats), (std::vector<float> { 0, 1.33f, 2.67f, 4, 5.33f, 6.67f, 8, 9.33f, 10.67f, 12, 13.33f, 14.67f }));
@@ -206,8 +211,8 @@ TEST (SongGroove, SilentBarsLoseTheirDrumsAndFillsStay)
 TEST (SongGroove, IsTheSameOnEveryRunAndChangesNothingWithoutARhythm)
 {
     MadeUpSong song { { 0, 6, 10 }, { 4, 12 } };
-    const auto a = readSectionGroove (song.rhythm(), 0, kBars, {});
-    const auto b = readSectionGroove (song.rhythm(), 0, kBars, {});
+    const auto a = readSectionGroove (song.rhythm(), 0, kBars, house, {});
+    const auto b = readSectionGroove (song.rhythm(), 0, kBars, house, {});
     EXPECT_EQ (stepsOf (a.kicks), stepsOf (b.kicks));
     EXPECT_EQ (stepsOf (a.hats), stepsOf (b.hats));
 
