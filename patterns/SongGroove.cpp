@@ -22,8 +22,11 @@ namespace
         float soundingShare = 0.001f;
         float loudPercentile = 0.9f;
         /** A place in a bar is struck when the low end or the attacks rise there at least this
-            share as strongly as at the bar's strongest place. */
+            share as strongly as at the bar's strongest place, and by at least the least rise:
+            a level at least this many nepers up (after compression), well above the flicker of
+            a steady chord or of two tones beating. */
         float struckShare = 0.6f;
+        float leastRise = 1.5f;
         /** A beat or an eighth beyond the downbeat and the middle beat gets a kick when it is
             struck in at least this share of the section's sounding bars: the song plays there
             in most of its bars, as a bass line's accents do. Across the tuning half, a kick
@@ -169,8 +172,9 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
 
         for (int tick = 0; tick < ticks; tick += eighth)
         {
-            const bool byLow = lowPeak > 0.0f && heard.low[(size_t) tick] >= kSettings.struckShare * lowPeak;
-            const bool byAttack = attackPeak > 0.0f && heard.attack[(size_t) tick] >= kSettings.struckShare * attackPeak;
+            auto strikes = [] (float rise, float peak) { return rise >= kSettings.leastRise && rise >= kSettings.struckShare * peak; };
+            const bool byLow = strikes (heard.low[(size_t) tick], lowPeak);
+            const bool byAttack = strikes (heard.attack[(size_t) tick], attackPeak);
             struck[(size_t) tick] += byLow || byAttack ? 1 : 0;
         }
     }

@@ -15,7 +15,8 @@ namespace
     /** Below this the low band: a bass note's fundamental and a kick's body. Two one-pole
         stages, so a chord's root above it hardly counts. */
     constexpr double kLowHz = 150.0;
-    /** Above this the middle band (up to the sketch's 2 kHz): chords, stabs and snare-like hits. */
+    /** Above this the middle band (up to the sketch's 2 kHz): chords, stabs and snare-like hits.
+        Two one-pole stages, so a bass note's fundamental hardly counts. */
     constexpr double kMidHz = 200.0;
     /** Levels are compressed against the band's loudest frame, so the figures do not depend on
         how loud the song was mastered, and a quiet note still starts visibly. */
@@ -47,7 +48,7 @@ namespace
 
         const auto frames = signal.size() / (size_t) hop;
         BandEnergy energy { std::vector<float> (frames, 0.0f), std::vector<float> (frames, 0.0f), std::vector<float> (frames, 0.0f) };
-        float low1 = 0.0f, low2 = 0.0f, belowMid = 0.0f, before = 0.0f, twoBefore = 0.0f;
+        float low1 = 0.0f, low2 = 0.0f, belowMid1 = 0.0f, belowMid2 = 0.0f, before = 0.0f, twoBefore = 0.0f;
 
         for (size_t f = 0; f < frames; ++f)
         {
@@ -62,10 +63,14 @@ namespace
                 const float keptLow2 = lowKeep * low2;
                 const float takenLow2 = lowTake * low1;
                 low2 = keptLow2 + takenLow2;
-                const float keptMid = midKeep * belowMid;
-                const float takenMid = midTake * x;
-                belowMid = keptMid + takenMid;
-                const float above = x - belowMid;
+                const float keptMid1 = midKeep * belowMid1;
+                const float takenMid1 = midTake * x;
+                belowMid1 = keptMid1 + takenMid1;
+                const float aboveOnce = x - belowMid1;
+                const float keptMid2 = midKeep * belowMid2;
+                const float takenMid2 = midTake * aboveOnce;
+                belowMid2 = keptMid2 + takenMid2;
+                const float above = aboveOnce - belowMid2;
                 const float doubled = 2.0f * before;
                 const float curve = x - doubled;
                 const float bend = curve + twoBefore;
