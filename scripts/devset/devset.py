@@ -13,6 +13,7 @@ import subprocess
 import sys
 import time
 
+import manifests
 import sources
 import verify
 
@@ -205,23 +206,10 @@ def main():
         rows.append(manifest_row(entry, truth))
         print("%-24s %s  (%.1f s)" % (entry[0], " ".join(rows[-1][4:]), time.time() - began), flush=True)
     text = "\t".join(COLUMNS) + "\n" + "".join("\t".join(row) + "\n" for row in rows)
-    if write:
-        with open(manifest, "w") as handle:
-            handle.write(text)
-        print("wrote %s: %d songs, %d dropped" % (manifest, len(rows), len(dropped)))
-        return 0
-    with open(manifest) as handle:
-        committed = handle.read()
-    if committed != text:
-        print("the truth found differs from %s (run with --write to accept it):" % manifest)
-        old, new = set(committed.splitlines()), set(text.splitlines())
-        for line in sorted(old - new):
-            print("  - " + line)
-        for line in sorted(new - old):
-            print("  + " + line)
-        return 1
-    print("%d songs match %s (%d dropped)" % (len(rows), manifest, len(dropped)))
-    return 0
+    return manifests.settle(manifest, text, write,
+                            "the truth found differs from %s (run with --write to accept it):" % manifest,
+                            "wrote %s: %d songs, %d dropped" % (manifest, len(rows), len(dropped)),
+                            "%d songs match %s (%d dropped)" % (len(rows), manifest, len(dropped)))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ from fractions import Fraction
 import numpy as np
 
 import devset
+import manifests
 import midifile
 import sources
 import verify
@@ -274,22 +275,10 @@ def main():
         rows.append(row + [split[entry[0]]])
         print("%-24s %s  (%.1f s)" % (entry[0], " ".join(rows[-1][4:]), time.time() - began), flush=True)
     text = HEADER + "\t".join(COLUMNS) + "\n" + "".join("\t".join(row) + "\n" for row in rows)
-    if write:
-        with open(manifest, "w") as handle:
-            handle.write(text)
-        print("wrote %s: %d songs" % (manifest, len(rows)))
-        return 0
-    committed = open(manifest).read() if os.path.exists(manifest) else ""
-    if committed != text:
-        print("the grooves found differ from %s (run with --write to accept them):" % manifest)
-        old, new = set(committed.splitlines()), set(text.splitlines())
-        for line in sorted(old - new):
-            print("  - " + line)
-        for line in sorted(new - old):
-            print("  + " + line)
-        return 1
-    print("%d songs match %s" % (len(rows), manifest))
-    return 0
+    return manifests.settle(manifest, text, write,
+                            "the grooves found differ from %s (run with --write to accept them):" % manifest,
+                            "wrote %s: %d songs" % (manifest, len(rows)),
+                            "%d songs match %s" % (len(rows), manifest))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import time
 
 import arrangement
 import devset
+import manifests
 import midifile
 import sources
 import verify
@@ -153,22 +154,10 @@ def main():
         print("%-24s %s bars, changes %s (major %s)  (%.1f s)" % (entry[0], rows[-1][7], rows[-1][8], rows[-1][9], time.time() - began),
               flush=True)
     text = "\t".join(COLUMNS) + "\n" + "".join("\t".join(row) + "\n" for row in rows)
-    if write:
-        with open(manifest, "w") as handle:
-            handle.write(text)
-        print("wrote %s: %d songs" % (manifest, len(rows)))
-        return 0
-    committed = open(manifest).read() if os.path.exists(manifest) else ""
-    if committed != text:
-        print("the arrangements found differ from %s (run with --write to accept them):" % manifest)
-        old, new = set(committed.splitlines()), set(text.splitlines())
-        for line in sorted(old - new):
-            print("  - " + line)
-        for line in sorted(new - old):
-            print("  + " + line)
-        return 1
-    print("%d songs match %s" % (len(rows), manifest))
-    return 0
+    return manifests.settle(manifest, text, write,
+                            "the arrangements found differ from %s (run with --write to accept them):" % manifest,
+                            "wrote %s: %d songs" % (manifest, len(rows)),
+                            "%d songs match %s" % (len(rows), manifest))
 
 
 if __name__ == "__main__":
