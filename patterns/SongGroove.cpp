@@ -57,7 +57,7 @@ namespace
         float sixteenthHatsDensity = 0.7f;
     };
 
-    constexpr SongGrooveSettings kSettings;
+    constexpr SongGrooveSettings kSongGroove;
 
     // Velocities of the song groove's hits before the feel's accent scales them.
     constexpr int kDownbeatKick = 104;
@@ -121,8 +121,8 @@ std::vector<bool> soundingBars (const SongRhythm& rhythm)
 
     auto sorted = levels;
     std::sort (sorted.begin(), sorted.end());
-    const float loud = percentileOfSorted (sorted, kSettings.loudPercentile);
-    const float floor = loud * kSettings.soundingShare;
+    const float loud = percentileOfSorted (sorted, kSongGroove.loudPercentile);
+    const float floor = loud * kSongGroove.soundingShare;
 
     for (size_t bar = 0; bar < levels.size(); ++bar)
         sounding[bar] = loud > 0.0f && levels[bar] >= floor;
@@ -156,7 +156,7 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
     // The kick: on the downbeat and the bar's middle beat, where drummers put it whatever the
     // song, and on the beats and eighths the song strikes in most of the section's bars.
     const float push = controlUnit (controls.creativity) - controlUnit (controls.stability);
-    const float barShare = kSettings.kickBarShare - kSettings.kickBarSharePerControl * push;
+    const float barShare = kSongGroove.kickBarShare - kSongGroove.kickBarSharePerControl * push;
     const int eighth = compound ? perBeat / 3 : perBeat / 2;
     int heardBars = 0;
     std::vector<int> struck ((size_t) ticks, 0);
@@ -172,7 +172,7 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
 
         for (int tick = 0; tick < ticks; tick += eighth)
         {
-            auto strikes = [] (float rise, float peak) { return rise >= kSettings.leastRise && rise >= kSettings.struckShare * peak; };
+            auto strikes = [] (float rise, float peak) { return rise >= kSongGroove.leastRise && rise >= kSongGroove.struckShare * peak; };
             const bool byLow = strikes (heard.low[(size_t) tick], lowPeak);
             const bool byAttack = strikes (heard.attack[(size_t) tick], attackPeak);
             struck[(size_t) tick] += byLow || byAttack ? 1 : 0;
@@ -195,7 +195,7 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
                                                             { return std::abs (h.step - stepOf (beat * perBeat, ticks)) < 0.01f; });
 
     // The snare on the backbeat, or once in the middle of the bar where the beat is too fast for it.
-    groove.halfTime = beats == 4 && rhythm.beatSeconds < kSettings.halfTimeBeatSeconds;
+    groove.halfTime = beats == 4 && rhythm.beatSeconds < kSongGroove.halfTimeBeatSeconds;
 
     if (groove.halfTime)
         groove.snares.push_back ({ stepOf (beats / 2 * perBeat, ticks), kBackbeatSnare });
@@ -214,9 +214,9 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
     }
 
     // A compound metre's eighths fall on the triplet ticks: they are its subdivision, not a swing.
-    const float between = kSettings.betweenShare * onBeats;
-    groove.swung = compound || (swung >= between && swung >= kSettings.swingRatio * straight);
-    groove.sixteenths = ! groove.swung && sixteenths >= between && sixteenths >= kSettings.sixteenthShare * straight;
+    const float between = kSongGroove.betweenShare * onBeats;
+    groove.swung = compound || (swung >= between && swung >= kSongGroove.swingRatio * straight);
+    groove.sixteenths = ! groove.swung && sixteenths >= between && sixteenths >= kSongGroove.sixteenthShare * straight;
 
     for (int beat = 0; beat < beats; ++beat)
     {
@@ -227,7 +227,7 @@ SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int end
                 groove.hats.push_back ({ stepOf (beat * perBeat + part * perBeat / 3, ticks), kHatBetween });
         else if (groove.swung)
             groove.hats.push_back ({ stepOf (beat * perBeat + 2 * perBeat / 3, ticks), kHatBetween });
-        else if (groove.sixteenths && profile.grooveDensity >= kSettings.sixteenthHatsDensity)
+        else if (groove.sixteenths && profile.grooveDensity >= kSongGroove.sixteenthHatsDensity)
             for (const int part : { 1, 2, 3 })
                 groove.hats.push_back ({ stepOf (beat * perBeat + part * perBeat / 4, ticks), part == 2 ? kHatBetween + 8 : kHatBetween });
         else
@@ -261,9 +261,9 @@ void DrumPatternEngine::applySongGroove (DrumArrangement& arrangement, const Son
 
         const int startBar = bars[first].barIndex;
         const int endBar = bars[end - 1].barIndex + 1;
-        const int widen = std::max (0, kSettings.leastReadingBars - (endBar - startBar));
+        const int widen = std::max (0, kSongGroove.leastReadingBars - (endBar - startBar));
         const int readFrom = std::max (0, startBar - widen / 2);
-        const auto groove = readSectionGroove (rhythm, readFrom, std::max (endBar, readFrom + kSettings.leastReadingBars), profile, controls);
+        const auto groove = readSectionGroove (rhythm, readFrom, std::max (endBar, readFrom + kSongGroove.leastReadingBars), profile, controls);
 
         for (auto i = first; i < end; ++i)
         {
@@ -272,7 +272,7 @@ void DrumPatternEngine::applySongGroove (DrumArrangement& arrangement, const Son
 
             // A fill closes a phrase of the song's own bars; the feel's other fills and rises
             // would play against the backbeat the song keeps.
-            const bool phraseEnd = wrapIndex (bar.barIndex, kSettings.fillPhraseBars) == (size_t) kSettings.fillPhraseBars - 1;
+            const bool phraseEnd = wrapIndex (bar.barIndex, kSongGroove.fillPhraseBars) == (size_t) kSongGroove.fillPhraseBars - 1;
             const bool fill = phraseEnd && fillCostForEvents (events) >= 0.35f;
 
             // The feel's kick, backbeat and time-keeping hats give way to the song's; a fill that

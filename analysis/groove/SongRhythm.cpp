@@ -10,25 +10,31 @@ namespace korvane::drums
 {
 namespace
 {
-    /** Frames of 5 ms: a sixteenth at 200 BPM is 75 ms, so every place in a bar is told apart. */
-    constexpr double kFrameSeconds = 0.005;
-    /** Below this the low band: a bass note's fundamental and a kick's body. Two one-pole
-        stages, so a chord's root above it hardly counts. */
-    constexpr double kLowHz = 150.0;
-    /** Above this the middle band (up to the sketch's 2 kHz): chords, stabs and snare-like hits.
-        Two one-pole stages, so a bass note's fundamental hardly counts. */
-    constexpr double kMidHz = 200.0;
-    /** Levels are compressed against the band's loudest frame, so the figures do not depend on
-        how loud the song was mastered, and a quiet note still starts visibly. */
-    constexpr float kCompression = 1000.0f;
-    /** A rise is the level now against the level two frames (10 ms) before: a note's attack
-        in the sketch takes about that long. */
-    constexpr int kRiseFrames = 2;
-    /** A place in the bar hears the strongest rise within 15 ms of it, the tolerance of a
-        drummer's timing and of the grid's rounding. */
-    constexpr int kPlaceFrames = 3;
+    /** How the rhythm is heard, with the reasons. */
+    struct RhythmSettings
+    {
+        /** Frames of 5 ms: a sixteenth at 200 BPM is 75 ms, so every place in a bar is told apart. */
+        double frameSeconds = 0.005;
+        /** Below this the low band: a bass note's fundamental and a kick's body. Two one-pole
+            stages, so a chord's root above it hardly counts. */
+        double lowHz = 150.0;
+        /** Above this the middle band (up to the sketch's 2 kHz): chords, stabs and snare-like
+            hits. Two one-pole stages, so a bass note's fundamental hardly counts. */
+        double midHz = 200.0;
+        /** Levels are compressed against the band's loudest frame, so the figures do not depend
+            on how loud the song was mastered, and a quiet note still starts visibly. */
+        float compression = 1000.0f;
+        /** A rise is the level now against the level two frames (10 ms) before: a note's attack
+            in the sketch takes about that long. */
+        int riseFrames = 2;
+        /** A place in the bar hears the strongest rise within 15 ms of it, the tolerance of a
+            drummer's timing and of the grid's rounding. */
+        int placeFrames = 3;
+    };
 
-    float onePoleCoefficient (double hz, double rate)
+    constexpr RhythmSettings kRhythm;
+
+    float rhythmOnePole (double hz, double rate)
     {
         return (float) std::exp (-2.0 * juce::MathConstants<double>::pi * hz / rate);
     }
@@ -39,11 +45,11 @@ namespace
     };
 
     /** The mean power of each band in each frame of the sketch. */
-    BandEnergy bandEnergy (const std::vector<float>& signal, double rate, int hop)
+    BandEnergy bandEnergies (const std::vector<float>& signal, double rate, int hop)
     {
-        const float lowKeep = onePoleCoefficient (kLowHz, rate);
+        const float lowKeep = rhythmOnePole (kRhythm.lowHz, rate);
         const float lowTake = 1.0f - lowKeep;
-        const float midKeep = onePoleCoefficient (kMidHz, rate);
+        const float midKeep = rhythmOnePole (kRhythm.midHz, rate);
         const float midTake = 1.0f - midKeep;
 
         const auto frames = signal.size() / (size_t) hop;
@@ -93,7 +99,7 @@ namespace
     }
 
     /** How much the compressed level rose into each frame. */
-    std::vector<float> rises (const std::vector<float>& power)
+    std::vector<float> compressedRises (const std::vector<float>& power)
     {
         const float peak = largestOf (power.data(), power.size(), 0.0f, [] (float p) { return p; });
         std::vector<float> level (power.size(), 0.0f), rise (power.size(), 0.0f);
@@ -104,22 +110,22 @@ namespace
         for (size_t f = 0; f < power.size(); ++f)
         {
             const float share = power[f] / peak;
-            const float scaled = share * kCompression;
+            const float scaled = share * kRhythm.compression;
             level[f] = naturalLog (1.0f + scaled);
         }
 
-        for (size_t f = (size_t) kRiseFrames; f < power.size(); ++f)
-            rise[f] = std::max (0.0f, level[f] - level[f - (size_t) kRiseFrames]);
+        for (size_t f = (size_t) kRhythm.riseFrames; f < power.size(); ++f)
+            rise[f] = std::max (0.0f, level[f] - level[f - (size_t) kRhythm.riseFrames]);
 
         return rise;
     }
 
-    /** The strongest rise within kPlaceFrames of a frame position. */
-    float riseNear (const std::vector<float>& rise, double frame)
+    /** The strongest rise within kRhythm.placeFrames of a frame position. */
+    float riseNearFrame (const std::vector<float>& rise, double frame)
     {
         const auto centre = (long long) std::llround (frame);
-        const auto first = std::max (0LL, centre - kPlaceFrames);
-        const auto last = std::min ((long long) rise.size() - 1, centre + kPlaceFrames);
+        const auto first = std::max (0LL, centre - kRhythm.placeFrames);
+        const auto last = std::min ((long long) rise.size() - 1, centre + kRhythm.placeFrames);
         float strongest = 0.0f;
 
         for (auto f = first; f <= last; ++f)
@@ -137,12 +143,12 @@ SongRhythm SongRhythm::measure (const SignalSketch& sketch, double barSamples, i
     rhythm.beatSeconds = barSamples / ((double) sketch.factor() * sketch.rate()) / (double) rhythm.beatsPerBar;
     const int ticks = rhythm.ticksPerBar();
     const auto& signal = sketch.samples();
-    const int hop = std::max (1, roundHalfAway (sketch.rate() * kFrameSeconds));
+    const int hop = std::max (1, roundHalfAway (sketch.rate() * kRhythm.frameSeconds));
 
-    const auto energy = bandEnergy (signal, sketch.rate(), hop);
-    const auto low = rises (energy.low);
-    const auto mid = rises (energy.mid);
-    const auto attack = rises (energy.attack);
+    const auto energy = bandEnergies (signal, sketch.rate(), hop);
+    const auto low = compressedRises (energy.low);
+    const auto mid = compressedRises (energy.mid);
+    const auto attack = compressedRises (energy.attack);
 
     // Capture samples to frames: the sketch holds `factor` capture samples in each of its own.
     const double samplesPerFrame = (double) sketch.factor() * (double) hop;
@@ -167,9 +173,9 @@ SongRhythm SongRhythm::measure (const SignalSketch& sketch, double barSamples, i
         for (int tick = 0; tick < ticks; ++tick)
         {
             const double at = start + (double) tick * tickFrames;
-            heard.low[(size_t) tick] = riseNear (low, at);
-            heard.mid[(size_t) tick] = riseNear (mid, at);
-            heard.attack[(size_t) tick] = riseNear (attack, at);
+            heard.low[(size_t) tick] = riseNearFrame (low, at);
+            heard.mid[(size_t) tick] = riseNearFrame (mid, at);
+            heard.attack[(size_t) tick] = riseNearFrame (attack, at);
         }
 
         const auto first = (size_t) std::llround ((double) bar * barSketchSamples);
