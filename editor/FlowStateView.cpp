@@ -36,6 +36,11 @@ FlowStateView::Lines FlowStateView::linesFor (JobState state,
     return { "ERROR", statusText.isEmpty() ? juce::String ("TRY AGAIN") : statusText.toUpperCase(), "CHECK AUDIO", captured };
 }
 
+FlowStateView::Lines FlowStateView::saveFailedLines (const juce::String& problem)
+{
+    return { "COULD NOT SAVE MIDI", problem, "CHOOSE ANOTHER FOLDER", "OR DRAG MIDI" };
+}
+
 std::array<juce::Rectangle<int>, 4> FlowStateView::lineAreas (juce::Rectangle<int> bounds)
 {
     const auto x = bounds.getX() + 15;
@@ -68,7 +73,8 @@ void FlowStateView::paint (juce::Graphics& g)
     g.setColour (kText);
 
     // A long status text keeps scrolling across refreshes; only new text starts it over.
-    const auto lines = linesFor (jobState, tempoText, statusText, capturedSeconds, maxCaptureSeconds);
+    const auto lines = saveProblem.isNotEmpty() ? saveFailedLines (saveProblem)
+                                                : linesFor (jobState, tempoText, statusText, capturedSeconds, maxCaptureSeconds);
     const auto now = clock();
 
     if (lines != shownLines)

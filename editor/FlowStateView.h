@@ -25,12 +25,17 @@ public:
                            double capturedSeconds,
                            double maxCaptureSeconds);
 
+    /** The four lines shown when saving the MIDI failed, `problem` saying where and why. */
+    static Lines saveFailedLines (const juce::String& problem);
+
     /** Where the four lines go: two above the middle divider, two below. */
     static std::array<juce::Rectangle<int>, 4> lineAreas (juce::Rectangle<int> bounds);
 
     JobState jobState = JobState::Idle;
     juce::String tempoText { "-- BPM - --/--" };
     juce::String statusText;
+    /** Why the last save failed; while set, the board says so instead of the job's lines. */
+    juce::String saveProblem;
     double capturedSeconds = 0.0;
     double maxCaptureSeconds = KorvaneBeatloomAudioProcessor::kMaxCaptureSeconds;
     Lines shownLines;

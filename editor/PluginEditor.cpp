@@ -399,7 +399,12 @@ void KorvaneBeatloomAudioProcessorEditor::updateFromProcessor()
     spectrogramView.showLastGenerated = state == JobState::Ready && lastGeneratedSettings.valid
                                         && lastGeneratedSettings.feelName.isNotEmpty() && settingsSummary.isNotEmpty();
 
+    // A failed save is news about the MIDI on offer; a new job offers other MIDI.
+    if (state != JobState::Ready)
+        saveProblem = {};
+
     flowStateView.jobState = state;
+    flowStateView.saveProblem = saveProblem;
     flowStateView.tempoText = snapshot.tempoText.isNotEmpty() ? snapshot.tempoText : juce::String ("-- BPM - --/--");
     flowStateView.statusText = snapshot.statusText;
     flowStateView.capturedSeconds = snapshot.capturedSeconds;

@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 /** The plug-in window: a fixed 900 x 500 canvas over the background artwork. It follows the
@@ -73,6 +74,14 @@ private:
     void regenerateClicked();
     void dragStarted();
     void clearOfferedMidi();
+    void launchSaveDialog (const juce::File& proposed, std::function<void (const juce::File&)> chosen);
+    void saveMidiTo (const juce::File& prepared, juce::File target);
+
+    /** Asks where to save the MIDI, starting at `proposed`; calls back with the chosen file, or
+        an invalid File when the user cancels. The save dialog, unless a test answers instead. */
+    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> askForSaveTarget =
+        [this] (const juce::File& proposed, std::function<void (const juce::File&)> chosen)
+    { launchSaveDialog (proposed, std::move (chosen)); };
 
     KorvaneBeatloomAudioProcessor& processor;
 
@@ -97,6 +106,8 @@ private:
     std::array<juce::Label, 6> controlLabels;
     juce::String currentMidiPath;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    /** Why the last save failed, shown on the board until the next save or job. */
+    juce::String saveProblem;
     GeneratedSettings pendingGeneratedSettings;
     GeneratedSettings lastGeneratedSettings;
     int32_t tickCount = 0;

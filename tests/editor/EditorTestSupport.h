@@ -30,6 +30,13 @@ struct EditorTestAccess
         return c == "red" ? e.ledRedImage : c == "black" ? e.ledBlackImage
                                                          : e.ledYellowImage;
     }
+    /** Answers the save dialog in place of a person: `choose` gets the proposed file and
+        returns the chosen one, or an invalid File to cancel. */
+    static void answerSaveDialog (Editor& e, std::function<juce::File (const juce::File&)> choose)
+    {
+        e.askForSaveTarget = [choose] (const juce::File& proposed, std::function<void (const juce::File&)> chosen)
+        { chosen (choose (proposed)); };
+    }
     static void tick (Editor& e) { e.timerCallback(); }
     /** Leaves the ticks to the test alone: the window's own timer would also tick while the
         test turns the message loop waiting for a job. */

@@ -133,7 +133,10 @@ TEST (FlowStateView, LooksAsDesignedInEachStage)
         juce::String tempo, status;
         double captured;
         int64_t elapsedMs; // since the lines appeared
+        juce::String saveProblem = {};
     };
+
+    const juce::String blocked ("/home/producer/Documents IS A FILE, NOT A FOLDER");
 
     const Case cases[] {
         { "flow-ready", JobState::Idle, kNoTempo, "", 0.0, 0 },
@@ -144,6 +147,9 @@ TEST (FlowStateView, LooksAsDesignedInEachStage)
         { "flow-error", JobState::Failed, kNoTempo, "", 3.0, 0 },
         { "flow-error-long", JobState::Failed, kNoTempo, kTooShort, 0.4, 0 },
         { "flow-error-long-scrolled", JobState::Failed, kNoTempo, kTooShort, 0.4, 7000 },
+        // A failed save covers the ready lines; its long reason scrolls like a long status.
+        { "flow-save-failed", JobState::Ready, "124.0 BPM - 4/4", "", 96.3, 0, blocked },
+        { "flow-save-failed-scrolled", JobState::Ready, "124.0 BPM - 4/4", "", 96.3, 7000, blocked },
     };
 
     for (const auto& c : cases)
@@ -153,6 +159,7 @@ TEST (FlowStateView, LooksAsDesignedInEachStage)
         f.view.tempoText = c.tempo;
         f.view.statusText = c.status;
         f.view.capturedSeconds = c.captured;
+        f.view.saveProblem = c.saveProblem;
         renderComponent (f.view);
         f.clock.now += c.elapsedMs;
         EXPECT_TRUE (matchesReferenceSnapshot (renderComponent (f.view), c.name));

@@ -180,6 +180,109 @@ TEST (EditorActions, CancellingAnArmedScanSaysNoAudioWasHeard)
     EXPECT_EQ (Access::scanButton (w).getButtonText(), "SCAN AUDIO");
 }
 
+// SAVE MIDI writes where the user pointed, making missing folders, and says on the board and
+// in the log why it could not when it could not.
+TEST (EditorActions, SaveMidiWritesTheFileOrSaysWhyNot)
+{
+    EditorFixture f;
+    auto& w = f.window();
+    Access::stopTicking (w);
+    ASSERT_TRUE (f.scanSong (f.song.getNumSamples() / 2));
+
+    juce::MemoryBlock midi;
+    ASSERT_TRUE (Access::midiDragTarget (w).getMidiFile().loadFileAsData (midi));
+    ASSERT_GT (midi.getSize(), 0u);
+
+    const auto root = f.folders.scratch();
+    const auto documents = root.getChildFile ("home/Documents");
+    ASSERT_FALSE (documents.exists());
+    ASSERT_TRUE (root.getChildFile ("notes.txt").replaceWithText ("not a folder"));
+    ASSERT_TRUE (root.getChildFile ("old.mid").replaceWithText ("stale"));
+
+    juce::File proposed;
+    juce::File answer;
+    Access::answerSaveDialog (w, [&] (const juce::File& p)
+                              { proposed = p; return answer; });
+
+    renderComponent (w);
+    const auto ready = Access::flowStateView (w).shownLines;
+    ASSERT_EQ (ready[0], "MIDI READY");
+    const auto blockedBy = [&] (const char* file)
+    { return FlowStateView::saveFailedLines (root.getChildFile (file).getFullPathName() + " IS A FILE, NOT A FOLDER"); };
+
+    struct Case
+    {
+        const char* chosen; // under the scratch folder; nullptr cancels
+        const char* written; // where the MIDI lands, nullptr for nowhere
+        FlowStateView::Lines board;
+    };
+
+    // clang-format off
+    const Case cases[] {
+        { "home/Documents/Korvane Groovesmith.mid", "home/Documents/Korvane Groovesmith.mid", ready },
+        { "notes.txt/drums.mid",   nullptr,                                  blockedBy ("notes.txt") },
+        { nullptr,                 nullptr,                                  blockedBy ("notes.txt") },
+        { "new/deeper/drums",      "new/deeper/drums.mid",                   ready },
+        { "notes.txt/a/drums.mid", nullptr,                                  blockedBy ("notes.txt") },
+        { "old.mid",               "old.mid",                                ready },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen == nullptr ? "cancelled" : c.chosen);
+        const auto saveLines = [&f]
+        {
+            juce::StringArray lines;
+            for (const auto& line : f.folders.logLines())
+                if (line.contains ("| MIDI save"))
+                    lines.add (line.fromFirstOccurrenceOf ("| MIDI ", false, false));
+            return lines;
+        };
+        const auto before = saveLines().size();
+        proposed = juce::File();
+        answer = c.chosen == nullptr ? juce::File() : root.getChildFile (c.chosen);
+
+        Access::saveMidiButton (w).onClick();
+
+        // The dialog opens on the documents folder, made if it was missing.
+        EXPECT_EQ (proposed, documents.getChildFile ("Korvane Groovesmith.mid"));
+        EXPECT_TRUE (documents.isDirectory());
+
+        renderComponent (w);
+        EXPECT_EQ (Access::flowStateView (w).shownLines, c.board);
+
+        const auto log = saveLines();
+        ASSERT_EQ (log.size(), before + (c.chosen != nullptr ? 1 : 0));
+
+        if (c.written != nullptr)
+        {
+            juce::MemoryBlock saved;
+            EXPECT_TRUE (root.getChildFile (c.written).loadFileAsData (saved));
+            EXPECT_EQ (saved, midi);
+            EXPECT_EQ (log[before], "saved: file=" + root.getChildFile (c.written).getFullPathName() + ", bytes=" + juce::String ((int) midi.getSize()));
+        }
+        else if (c.chosen != nullptr)
+        {
+            EXPECT_FALSE (answer.exists());
+            EXPECT_EQ (log[before], "save failed: file=" + answer.getFullPathName() + ", " + c.board[1]);
+        }
+    }
+
+    // A new job offers other MIDI, so an old failure no longer shows.
+    Access::answerSaveDialog (w, [&] (const juce::File&)
+                              { return root.getChildFile ("notes.txt/drums.mid"); });
+    Access::saveMidiButton (w).onClick();
+    ProcessorTestAccess::setRawJobState (f.host.processor, (int32_t) JobState::Generating);
+    w.updateFromProcessor();
+    renderComponent (w);
+    EXPECT_EQ (Access::flowStateView (w).shownLines[0], "ANALYZING / GENERATING");
+    ProcessorTestAccess::setRawJobState (f.host.processor, (int32_t) JobState::Ready);
+    w.updateFromProcessor();
+    renderComponent (w);
+    EXPECT_EQ (Access::flowStateView (w).shownLines, ready);
+}
+
 // The knobs and the drum feel write straight into the processor; presets recall and store.
 TEST (EditorControls, KnobsFeelAndPresetsLiveInTheProcessor)
 {
