@@ -2,6 +2,8 @@
 
 #include "../analysis/EngineMath.h"
 
+#include <algorithm>
+
 namespace korvane::drums
 {
 namespace
@@ -16,13 +18,27 @@ namespace
         return juce::jlimit (1, kMaxMicrosecondsPerQuarterNote, micros);
     }
 
+    // The standard metre event counts 24 MIDI clocks to a metronome click and eight
+    // thirty-second notes to a quarter note. JUCE writes 1 and 96, which tell a host that
+    // reads them a click 24 times too fast and a quarter note twelve times too long.
+    constexpr juce::uint8 kMidiClocksPerClick = 24;
+    constexpr juce::uint8 kThirtySecondsPerQuarter = 8;
+
     // The numerator is one byte in the file. JUCE finds the denominator's
     // power of two by doubling an int, which never ends beyond 2^30.
     juce::MidiMessage timeSignature (const DrumArrangement& arrangement)
     {
         const int numerator = juce::jlimit (1, 255, arrangement.beatsPerBar);
         const int denominator = juce::jmin (arrangement.beatUnit, 1 << 30);
-        return juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator);
+        const auto event = juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator);
+        jassert (event.getRawDataSize() == 7);
+
+        // FF 58 04 nn dd cc bb: the last two bytes are the clocks and the thirty-seconds.
+        juce::uint8 bytes[7];
+        std::copy_n (event.getRawData(), 7, bytes);
+        bytes[5] = kMidiClocksPerClick;
+        bytes[6] = kThirtySecondsPerQuarter;
+        return juce::MidiMessage (bytes, 7);
     }
 } // namespace
 

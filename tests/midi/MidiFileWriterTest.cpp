@@ -281,7 +281,7 @@ TEST (MidiFileWriter, TempoComesFirstInMicrosecondsPerQuarterNote)
     }
 }
 
-TEST (MidiFileWriter, TimeSignatureFollowsWithThePowerOfTwoAtOrAboveTheBeatUnit)
+TEST (MidiFileWriter, TimeSignatureFollowsWithThePowerOfTwoAtOrAboveTheBeatUnitAndStandardClocks)
 {
     struct Case
     {
@@ -307,6 +307,9 @@ TEST (MidiFileWriter, TimeSignatureFollowsWithThePowerOfTwoAtOrAboveTheBeatUnit)
         EXPECT_EQ (metas[1].data[0], 0x58);
         EXPECT_EQ (metas[1].data[1], c.numerator) << c.beatsPerBar << "/" << c.beatUnit;
         EXPECT_EQ (metas[1].data[2], c.exponent) << c.beatsPerBar << "/" << c.beatUnit;
+        // Any metre: a click is 24 MIDI clocks, a quarter note eight thirty-seconds.
+        EXPECT_EQ (metas[1].data[3], 24) << c.beatsPerBar << "/" << c.beatUnit;
+        EXPECT_EQ (metas[1].data[4], 8) << c.beatsPerBar << "/" << c.beatUnit;
     }
 }
 
@@ -322,8 +325,8 @@ TEST (MidiFileWriter, OneNoteBecomesANoteOnAndOffOnChannelTen)
         0x04,
         0x04,
         0x02,
-        0x01,
-        0x60, // 4/4 (clocks as JUCE writes them)
+        0x18,
+        0x08, // 4/4, 24 clocks a click, 8 thirty-seconds a quarter
         0x00,
         0x99,
         0x26,
@@ -497,7 +500,7 @@ TEST (MidiFileWriter, AnIndependentMidiLibraryReadsTheSameSong)
     EXPECT_EQ ((int) summary["tracks"], 1);
     EXPECT_EQ ((int) summary["ticksPerBeat"], 960);
     EXPECT_EQ (juce::JSON::toString (summary["tempos"], true), "[[0, 468750]]");
-    EXPECT_EQ (juce::JSON::toString (summary["timeSignatures"], true), "[[0, 6, 8]]");
+    EXPECT_EQ (juce::JSON::toString (summary["timeSignatures"], true), "[[0, 6, 8, 24, 8]]");
     EXPECT_EQ (juce::JSON::toString (summary["channels"], true), "[10]");
     EXPECT_EQ ((int) summary["unmatched"], 0);
     EXPECT_TRUE ((bool) summary["trackEndsWithEndOfTrack"]);

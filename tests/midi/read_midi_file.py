@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads a MIDI file with mido, a reader that shares no code with JUCE, and
 prints what a host would see as JSON: file type, tracks, resolution, tempo,
-metre and every drum note with its absolute start and end tick."""
+metre (with its clocks per click and thirty-seconds per quarter) and every drum note with its absolute start and end tick."""
 import json
 import sys
 
@@ -30,7 +30,8 @@ def main(path):
             if message.type == "set_tempo":
                 summary["tempos"].append([tick, message.tempo])
             elif message.type == "time_signature":
-                summary["timeSignatures"].append([tick, message.numerator, message.denominator])
+                summary["timeSignatures"].append(
+                    [tick, message.numerator, message.denominator, message.clocks_per_click, message.notated_32nd_notes_per_beat])
             elif message.type in ("note_on", "note_off"):
                 summary["channels"].append(message.channel + 1)
                 if message.type == "note_on" and message.velocity > 0:
