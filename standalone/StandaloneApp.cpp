@@ -1,8 +1,10 @@
 // The standalone application: its window around the plug-in (StandaloneWindow), which also
 // says in its title bar when no audio device is open (a machine without a sound card still
 // gets the window, the settings and the scan controls), and quits as from its close button on
-// SIGTERM, so a session manager or a test can end it with the plug-in state saved.
+// SIGTERM, so a session manager or a test can end it with the plug-in state saved. A lost audio
+// device does not end it (ProcessSignals).
 
+#include "ProcessSignals.h"
 #include "StandaloneWindow.h"
 
 #include <atomic>
@@ -34,6 +36,8 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Before the window opens the audio device, whose library starts its own threads.
+        korvane::standalone::ignoreBrokenPipes();
         mainWindow = std::make_unique<korvane::standalone::StandaloneWindow> (getApplicationName(), *appProperties.getUserSettings());
         deviceManager().addChangeListener (this);
         showDeviceInTitle();
