@@ -426,16 +426,22 @@ TEST (SpectrogramView, PanelRowsNameWhatTheAnalysisFound)
     }
 }
 
+/** A panel after a generation whose MIDI starts at a host bar: every row it can show but the tempo's. */
+static void showAFullPanel (SpectrogramView& view, const char* confidence)
+{
+    view.intelligence = intelligenceOf ("Verse", "Fill", "Verse repeats", confidence);
+    view.showLastGenerated = true;
+    view.lastFeelName = "ORGANIC KIT";
+    view.lastSettingsText = "SPACE 5.0";
+    view.midiStart = "BAR 17";
+}
+
 // A label wider than its column would run into the value beside it.
 TEST (SpectrogramView, EveryRowLabelFitsTheLabelColumn)
 {
     SpectrogramView view;
-    view.intelligence = intelligenceOf ("Verse", "Fill", "Verse repeats", "low");
-    view.showLastGenerated = true;
-    view.lastFeelName = "ORGANIC KIT";
-    view.lastSettingsText = "SPACE 5.0";
+    showAFullPanel (view, "low");
     view.tempoSource = "120.00 BPM FROM THE AUDIO (NO HOST TEMPO)";
-    view.midiStart = "BAR 17";
     auto rows = view.panelRows();
     view.intelligence.confidenceLevel = "high";
     rows.push_back (view.panelRows().front());
@@ -450,11 +456,7 @@ TEST (SpectrogramView, EveryRowLabelFitsTheLabelColumn)
 TEST (SpectrogramView, TheSongGrooveFitsBesideTheHeaderWithoutARow)
 {
     SpectrogramView view;
-    view.intelligence = intelligenceOf ("Verse", "Fill", "Verse repeats", "high");
-    view.showLastGenerated = true;
-    view.lastFeelName = "ORGANIC KIT";
-    view.lastSettingsText = "SPACE 5.0";
-    view.midiStart = "BAR 17";
+    showAFullPanel (view, "high");
     const auto rows = view.panelRows();
     view.groove = SpectrogramView::kSongGrooveText;
     const auto withGroove = view.panelRows();
