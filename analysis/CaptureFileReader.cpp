@@ -1,5 +1,6 @@
 #include "CaptureFileReader.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -205,5 +206,31 @@ CaptureFileReader CaptureFileReader::open (const juce::File& file)
     }
 
     return opened;
+}
+
+juce::int64 CaptureFileReader::lastFrameAbove (float threshold) const
+{
+    if (reader == nullptr || reader->numChannels == 0)
+        return -1;
+
+    // Read from the end backwards: what is sought usually lies in the last few blocks.
+    constexpr int kBlock = 16384;
+    juce::AudioBuffer<float> block ((int) reader->numChannels, kBlock);
+
+    for (auto end = lengthInSamples; end > 0; end -= kBlock)
+    {
+        const auto start = juce::jmax ((juce::int64) 0, end - kBlock);
+        const auto n = (int) (end - start);
+
+        if (! reader->read (block.getArrayOfWritePointers(), block.getNumChannels(), start, n))
+            continue;
+
+        for (int i = n; --i >= 0;)
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                if (std::abs (block.getSample (c, i)) > threshold)
+                    return start + i;
+    }
+
+    return -1;
 }
 } // namespace korvane::drums

@@ -19,6 +19,10 @@ struct CaptureFileReader
         real capture has (see the .cpp). */
     static CaptureFileReader open (const juce::File& file);
 
+    /** The last frame in which any channel is louder than `threshold`; -1 when none is.
+        A stretch that cannot be read counts as silence. */
+    juce::int64 lastFrameAbove (float threshold) const;
+
     /** What of a WAV or AIFF stream a reader may be given: the stream cut before any chunk
         that claims more than the file holds, with chunks JUCE's parsers mishandle hidden from
         them (see the .cpp). Other streams come back as they are. */

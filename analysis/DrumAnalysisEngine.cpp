@@ -55,7 +55,7 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
     return analyzeWavFile (file, context, controls, 0);
 }
 
-AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections, bool hearRhythm) const
+AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections, bool hearRhythm, juce::int64 endSample) const
 {
     AnalysisResult result;
     result.sectionMethod = sections;
@@ -72,6 +72,9 @@ AnalysisResult DrumAnalysisEngine::analyzeWavFile (juce::File file, MusicalConte
         useFallbackStructure (result, kUnreadableBarCount, "Local analysis fallback: WAV reader failed.");
         return result;
     }
+
+    if (endSample >= 0)
+        capture.lengthInSamples = juce::jmin (capture.lengthInSamples, endSample);
 
     std::unique_ptr<juce::AudioFormatReader> fromBarLine;
 

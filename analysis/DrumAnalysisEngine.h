@@ -22,8 +22,9 @@ public:
     /** The same with the first bar beginning at sample `firstBarSample` of the capture:
         before its start (negative) the bar is silence, after it the samples before are left out;
         the sections are cut the way `sections` names; with `hearRhythm` the result also holds
-        the song's rhythm on the bar grid. */
-    AnalysisResult analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections = SectionMethod::text, bool hearRhythm = false) const;
+        the song's rhythm on the bar grid. With `endSample` zero or more, the capture is heard
+        only up to that sample (the song's end), else to its own end. */
+    AnalysisResult analyzeWavFile (juce::File file, MusicalContext context, EngineControls controls, juce::int64 firstBarSample, SectionMethod sections = SectionMethod::text, bool hearRhythm = false, juce::int64 endSample = -1) const;
 
     /** One metrics record per bar from the six raw per-bar feature series. */
     static std::vector<BarAudioMetrics> buildBarAudioMetrics (const std::vector<float>& rms,

@@ -1,5 +1,6 @@
 #include "GenerationPipeline.h"
 
+#include "../analysis/BarGrid.h"
 #include "../analysis/CaptureFileReader.h"
 #include "../analysis/DrumAnalysisEngine.h"
 #include "../analysis/EngineMath.h"
@@ -62,6 +63,36 @@ namespace
         // no finer than that, and a sliver of a bar would add a bar at the end.
         const auto snap = (juce::int64) std::llround (GenerationPipeline::kSameMomentSeconds * outcome.beats.sampleRate);
         outcome.firstBarSample = std::abs (outcome.beats.barLineSample) <= snap ? 0 : outcome.beats.barLineSample;
+    }
+
+    /** Where the song ends on the bar grid that starts at `firstBarSample`: the end of the bar
+        holding the capture's last sample above the plug-in's audible threshold (a ringing tail
+        is still the song). A capture with nothing audible keeps its length, and with it the
+        fallback it always had. */
+    juce::int64 songEndSample (const juce::File& wavFile, const MusicalContext& context, juce::int64 firstBarSample)
+    {
+        const auto capture = CaptureFileReader::open (wavFile);
+
+        if (capture.reader == nullptr)
+            return -1;
+
+        const auto lastSound = capture.lastFrameAbove (BeatTracker::kAudibleThreshold);
+        const auto song = lastSound + 1 - firstBarSample;
+
+        if (lastSound < 0 || song <= 0)
+            return capture.lengthInSamples;
+
+        // The grid decides how many bars a length holds, so the end is the longest length it
+        // lays in as many bars as the song itself: a bar of a fractional number of samples
+        // would otherwise round into a bar more.
+        const auto rate = capture.reader->sampleRate;
+        const auto bars = BarGrid::lay (context, (double) song / rate, rate);
+        auto length = juce::jmax (song, (juce::int64) std::floor ((double) bars.barCount * bars.barSeconds * rate));
+
+        while (length > song && BarGrid::lay (context, (double) length / rate, rate).barCount > bars.barCount)
+            --length;
+
+        return juce::jmin (capture.lengthInSamples, firstBarSample + length);
     }
 } // namespace
 
@@ -128,7 +159,10 @@ GenerationOutcome GenerationPipeline::analyse (const GenerationRequest& request)
     if (! hostGaveTempo (request.hostContext))
         followCaptureBeat (outcome, request.wavFile);
 
-    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample, request.sections, request.groove == GrooveMethod::song);
+    // The tracker above has heard the whole capture; the analysis hears the song alone, so
+    // silence after it (a capture ended by the silence rule, a file that trails off) adds no bars.
+    outcome.songEndSample = songEndSample (request.wavFile, outcome.context, outcome.firstBarSample);
+    outcome.analysis = DrumAnalysisEngine().analyzeWavFile (request.wavFile, outcome.context, outcome.controls, outcome.firstBarSample, request.sections, request.groove == GrooveMethod::song, outcome.songEndSample);
     outcome.segments = outcome.analysis.segments;
 
     if (outcome.segments.empty())

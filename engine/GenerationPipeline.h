@@ -45,6 +45,10 @@ struct GenerationOutcome
     /** The capture sample the first bar begins on: with a tracked tempo the bar line at or
         before the first sound (negative when that lies before the capture began), else 0. */
     juce::int64 firstBarSample = 0;
+    /** The capture sample the analysis stopped at: the end of the bar that holds the last
+        audible sample, so silence after the song is neither analysed nor drummed; the whole
+        capture when none of it is audible or it ends sooner; -1 when it could not be read. */
+    juce::int64 songEndSample = -1;
     EngineControls controls;
     AnalysisResult analysis;
     /** The analysed segments, or the built-in ones when the analysis handed back none. */

@@ -439,8 +439,8 @@ TEST (GenerateCommand, CaptureEndsAsInThePlugin)
     };
 
     const Case cases[] = {
-        // 16 s of music and six seconds of silence rounded up to whole blocks: the twelfth bar of 2 s just begun
-        { "gap.wav", "note         the capture ended after 22.0 s of the song's 39.0 s: six seconds of silence end a capture\n", 12 },
+        // 16 s of music, then six seconds of silence that end the capture and get no bars: eight bars of 2 s
+        { "gap.wav", "note         the capture ended after 22.0 s of the song's 39.0 s: six seconds of silence end a capture\n", 8 },
         { "long.wav", "note         the capture ended after 300.0 s of the song's 330.0 s: the plug-in captures at most 300 seconds\n", 150 },
     };
 
