@@ -11,6 +11,12 @@ namespace
     constexpr int kMonitorWidth = 112;
     constexpr int kOptionsWidth = 84;
     constexpr int kGap = 8;
+
+    bool hasInput (juce::AudioDeviceManager& devices)
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && ! device->getActiveInputChannels().isZero();
+    }
 } // namespace
 
 StandaloneContent::StandaloneContent (ListeningPluginHolder& holderToShow, juce::PropertySet& settings)
@@ -41,6 +47,9 @@ StandaloneContent::StandaloneContent (ListeningPluginHolder& holderToShow, juce:
     };
     addAndMakeVisible (optionsButton);
 
+    holder.deviceManager.addChangeListener (this);
+    showInput();
+
     auto& processor = *holder.processor;
     editor.reset (processor.hasEditor() ? processor.createEditorIfNeeded() : new juce::GenericAudioProcessorEditor (processor));
 
@@ -58,6 +67,8 @@ StandaloneContent::StandaloneContent (ListeningPluginHolder& holderToShow, juce:
 
 StandaloneContent::~StandaloneContent()
 {
+    holder.deviceManager.removeChangeListener (this);
+
     if (editor != nullptr)
     {
         editor->removeComponentListener (this);
@@ -96,6 +107,16 @@ void StandaloneContent::componentMovedOrResized (juce::Component& component, boo
     // The window follows an editor that changes its size.
     if (wasResized && &component == editor.get())
         setSize (editor->getWidth(), editor->getHeight() + kStripHeight);
+}
+
+void StandaloneContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showInput();
+}
+
+void StandaloneContent::showInput()
+{
+    tempoBar.showNoInput (! hasInput (holder.deviceManager));
 }
 
 void StandaloneContent::showMonitoring()

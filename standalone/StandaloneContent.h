@@ -11,9 +11,11 @@
 namespace korvane::standalone
 {
 /** The application window's inside: a strip holding the tempo bar, the monitor switch and the
-    options button, above the plug-in's own editor at the editor's own size. */
+    options button, above the plug-in's own editor at the editor's own size. The bar is told
+    whenever an audio input opens or closes. */
 class StandaloneContent : public juce::Component,
-                          private juce::ComponentListener
+                          private juce::ComponentListener,
+                          private juce::ChangeListener
 {
 public:
     static constexpr int kStripHeight = 40;
@@ -31,6 +33,8 @@ public:
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void showMonitoring();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showInput();
 
     ListeningPluginHolder& holder;
     StandaloneLookAndFeel lookAndFeel;

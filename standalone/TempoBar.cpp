@@ -113,6 +113,14 @@ TempoBar::TempoBar (KorvaneBeatloomAudioProcessor& processorToWatch, StandaloneP
     lastScan.setBorderSize ({});
     addAndMakeVisible (lastScan);
 
+    noInput.setComponentID (kNoInputId);
+    noInput.setFont (uiMedium (12.0f));
+    noInput.setColour (juce::Label::textColourId, kAmber);
+    noInput.setJustificationType (juce::Justification::centredLeft);
+    noInput.setText (juce::CharPointer_UTF8 ("NO AUDIO INPUT \xe2\x80\x94 choose one in OPTIONS"), juce::dontSendNotification);
+    noInput.setBorderSize ({});
+    addChildComponent (noInput);
+
     showTempo();
     sendToPlayHead();
     scannedAutomatic = values.tempo.automatic;
@@ -124,11 +132,21 @@ TempoBar::~TempoBar()
     stopTimer();
 }
 
-juce::String TempoBar::lastScanText (bool automatic, const korvane::drums::MusicalContext& used)
+juce::String TempoBar::lastScanText (bool automatic, korvane::drums::TempoSource source, const korvane::drums::MusicalContext& used)
 {
-    const auto tempo = automatic ? "AUTO" + kSeparator + juce::String (used.bpm, 2) + " BPM"
-                                 : tempoText (Tempo { false, used.bpm });
+    // A fallback tempo written as a measured one would pass for what the capture plays at.
+    const auto foundNoBeat = automatic && source == korvane::drums::TempoSource::standard;
+    const auto tempo = foundNoBeat ? "AUTO" + kSeparator + "NO STEADY BEAT" + kSeparator + tempoText (Tempo { false, used.bpm })
+                       : automatic ? "AUTO" + kSeparator + juce::String (used.bpm, 2) + " BPM"
+                                   : tempoText (Tempo { false, used.bpm });
     return tempo + kSeparator + metreText ({ used.numerator, used.denominator });
+}
+
+void TempoBar::showNoInput (bool shouldShow)
+{
+    noInput.setVisible (shouldShow);
+    lastScan.setVisible (! shouldShow);
+    repaint();
 }
 
 void TempoBar::paint (juce::Graphics& g)
@@ -138,8 +156,12 @@ void TempoBar::paint (juce::Graphics& g)
     g.setColour (kKorvaneTeal);
     g.drawText ("TEMPO", places.tempoCaption, juce::Justification::centredLeft, false);
     g.drawText ("METRE", places.metreCaption, juce::Justification::centredLeft, false);
-    g.setColour (kMuted);
-    g.drawText ("LAST SCAN", places.lastScanCaption, juce::Justification::centredLeft, false);
+
+    if (! noInput.isVisible())
+    {
+        g.setColour (kMuted);
+        g.drawText ("LAST SCAN", places.lastScanCaption, juce::Justification::centredLeft, false);
+    }
 }
 
 void TempoBar::resized()
@@ -148,6 +170,7 @@ void TempoBar::resized()
     tempoBox.setBounds (places.tempoBox);
     metreMenu.setBounds (places.metreMenu);
     lastScan.setBounds (places.lastScan);
+    noInput.setBounds (places.lastScanCaption.getUnion (places.lastScan));
 }
 
 void TempoBar::timerCallback()
@@ -170,7 +193,10 @@ void TempoBar::timerCallback()
 
     // A generation, or a regeneration from the same capture, has finished.
     if (state == JobState::Ready && lastState != JobState::Ready)
-        lastScan.setText (lastScanText (scannedAutomatic, processor.getLastGenerationOutcome().context), juce::dontSendNotification);
+    {
+        const auto outcome = processor.getLastGenerationOutcome();
+        lastScan.setText (lastScanText (scannedAutomatic, outcome.tempoSource, outcome.context), juce::dontSendNotification);
+    }
 
     lastState = state;
 }

@@ -20,13 +20,19 @@ public:
     static constexpr const char* kTempoBoxId = "tempoBox";
     static constexpr const char* kMetreMenuId = "metreMenu";
     static constexpr const char* kLastScanId = "lastScanTempo";
+    static constexpr const char* kNoInputId = "noAudioInput";
 
     TempoBar (KorvaneBeatloomAudioProcessor& processorToWatch, StandalonePlayHead& playHeadToSet, juce::PropertySet& settingsToKeep);
     ~TempoBar() override;
 
     /** The last scan's line: "AUTO · 123.98 BPM · 4/4" when the scan found the tempo itself,
-        "96 BPM · 3/4" when the tempo box gave it. */
-    static juce::String lastScanText (bool automatic, const korvane::drums::MusicalContext& used);
+        "AUTO · NO STEADY BEAT · 128 BPM · 4/4" when it found no beat and fell back to the
+        standard tempo, "96 BPM · 3/4" when the tempo box gave it. */
+    static juce::String lastScanText (bool automatic, korvane::drums::TempoSource source, const korvane::drums::MusicalContext& used);
+
+    /** With no audio input a scan waits for sound that never comes, so the bar says so where
+        the last scan's line stands, until an input opens. */
+    void showNoInput (bool noInput);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -47,6 +53,7 @@ private:
     juce::TextEditor tempoBox;
     juce::ComboBox metreMenu;
     juce::Label lastScan;
+    juce::Label noInput;
 
     using JobState = KorvaneBeatloomAudioProcessor::JobState;
     JobState lastState = JobState::Idle;

@@ -65,6 +65,12 @@ struct ProcessorTestAccess
         return p.controls;
     }
 
+    static void setLastOutcome (Processor& p, const korvane::drums::GenerationOutcome& outcome)
+    {
+        const juce::ScopedLock lock (p.stateLock);
+        p.lastGenerationOutcome = std::make_shared<const korvane::drums::GenerationOutcome> (outcome);
+    }
+
     static void setIntelligence (Processor& p, const korvane::drums::ArrangementIntelligence& value)
     {
         const juce::ScopedLock lock (p.stateLock);

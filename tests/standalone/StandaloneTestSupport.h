@@ -2,6 +2,7 @@
 
 #include "TestSoundCard.h"
 #include "processor/ProcessorTestSupport.h"
+#include "standalone/StandaloneContent.h"
 #include "standalone/StandaloneWindow.h"
 #include "standalone/TempoBar.h"
 
@@ -51,6 +52,14 @@ inline bool choose (juce::ComboBox& menu, const juce::String& text)
     }
 
     return false;
+}
+
+/** The window's strip, where the tempo bar and the no-input notice sit. */
+inline juce::Image renderStrip (StandaloneWindow& window)
+{
+    auto& content = *window.getContentComponent();
+    return content.createComponentSnapshot ({ 0, 0, content.getWidth(), StandaloneContent::kStripHeight }, true, 1.0f)
+        .convertedToFormat (juce::Image::ARGB);
 }
 
 /** Hides the machine's sound cards from ALSA, so a holder opens none before the test's own. */

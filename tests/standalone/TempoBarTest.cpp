@@ -1,7 +1,10 @@
 // The tempo bar: what the user sets reaches the play head and the settings, and a new bar
-// starts from them; the controls are locked while a scan captures.
+// starts from them; the controls are locked while a scan captures; the last scan's line tells a
+// found tempo from the standard one AUTO falls back to.
 
 #include "StandaloneTestSupport.h"
+#include "editor/SnapshotSupport.h"
+#include "editor/WindowManagerAtoms.h"
 
 namespace
 {
@@ -111,4 +114,75 @@ TEST (TempoBar, TheControlsAreLockedWhileAScanCaptures)
     ASSERT_EQ (app.processor.getJobState(), JobState::Failed);
     EXPECT_TRUE (runMessageLoopUntil (unlocked));
 }
+
+using korvane::drums::TempoSource;
+
+struct LastScanCase
+{
+    const char* name;
+    bool automatic;
+    TempoSource source;
+    double bpm;
+    Metre metre;
+    const char* shown;
+};
+
+// clang-format off
+const LastScanCase kLastScanCases[] {
+    // name            automatic  source                   BPM     metre     shown
+    { "Tracked",       true,      TempoSource::tracked,    123.98, { 4, 4 }, "AUTO \xc2\xb7 123.98 BPM \xc2\xb7 4/4" },
+    { "NoSteadyBeat",  true,      TempoSource::standard,   128.0,  { 4, 4 }, "AUTO \xc2\xb7 NO STEADY BEAT \xc2\xb7 128 BPM \xc2\xb7 4/4" },
+    { "NoBeatIn68",    true,      TempoSource::standard,   128.0,  { 6, 8 }, "AUTO \xc2\xb7 NO STEADY BEAT \xc2\xb7 128 BPM \xc2\xb7 6/8" },
+    { "Typed",         false,     TempoSource::host,       96.0,   { 3, 4 }, "96 BPM \xc2\xb7 3/4" },
+};
+// clang-format on
+
+void PrintTo (const LastScanCase& scan, std::ostream* out)
+{
+    *out << scan.name;
+}
+
+class LastScanLine : public ::testing::TestWithParam<LastScanCase>
+{
+};
+
+// The bar in the window, as a finished generation leaves it: the line comes from the outcome.
+TEST_P (LastScanLine, SaysHowTheTempoWasFound)
+{
+    ASSERT_TRUE (windowManagerAtomsWereInterned()) << "no X display: run the standalone tests under xvfb-run";
+    const auto& scan = GetParam();
+    RunningStandalone app;
+    ASSERT_NE (app.card, nullptr);
+    typeInto (app.find<juce::TextEditor> (TempoBar::kTempoBoxId), scan.automatic ? "auto" : "96");
+    ASSERT_TRUE (choose (app.find<juce::ComboBox> (TempoBar::kMetreMenuId), metreText (scan.metre)));
+
+    // The bar notes what the tempo box said while the capture ran.
+    app.processor().beginCapture ("edm", {});
+    auto& lastScan = app.find<juce::Label> (TempoBar::kLastScanId);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+                                      { return ! app.find<juce::TextEditor> (TempoBar::kTempoBoxId).isEnabled(); }));
+
+    korvane::drums::GenerationOutcome outcome;
+    outcome.context.bpm = scan.bpm;
+    outcome.context.numerator = scan.metre.numerator;
+    outcome.context.denominator = scan.metre.denominator;
+    outcome.tempoSource = scan.source;
+    ProcessorTestAccess::setLastOutcome (app.processor(), outcome);
+    ProcessorTestAccess::setRawJobState (app.processor(), (int32_t) JobState::Ready);
+
+    const juce::String expected (juce::CharPointer_UTF8 (scan.shown));
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+                                      { return lastScan.getText() == expected; }))
+        << "shown: " << lastScan.getText();
+    EXPECT_EQ (TempoBar::lastScanText (scan.automatic, scan.source, outcome.context), expected);
+
+    // The whole line fits where the bar shows it.
+    EXPECT_LE (lastScan.getFont().getStringWidthFloat (expected), (float) lastScan.getWidth());
+
+    if (scan.source == TempoSource::standard && scan.metre == Metre { 4, 4 })
+        EXPECT_TRUE (matchesReferenceSnapshot (renderStrip (*app.window), "standalone-strip-no-steady-beat"));
+}
+
+INSTANTIATE_TEST_SUITE_P (TempoBar, LastScanLine, ::testing::ValuesIn (kLastScanCases), [] (const auto& info)
+                          { return std::string (info.param.name); });
 } // namespace
