@@ -131,8 +131,12 @@ std::vector<bool> soundingBars (const SongRhythm& rhythm)
 
 SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int endBar, const DrumFeelProfile& profile, const EngineControls& controls)
 {
+    return readSectionGroove (rhythm, soundingBars (rhythm), startBar, endBar, profile, controls);
+}
+
+SectionGroove readSectionGroove (const SongRhythm& rhythm, const std::vector<bool>& sounding, int startBar, int endBar, const DrumFeelProfile& profile, const EngineControls& controls)
+{
     SectionGroove groove;
-    const auto sounding = soundingBars (rhythm);
 
     for (int bar = std::max (0, startBar); bar < std::min (endBar, (int) sounding.size()); ++bar)
         groove.sounds = groove.sounds || sounding[(size_t) bar];
@@ -263,7 +267,7 @@ void DrumPatternEngine::applySongGroove (DrumArrangement& arrangement, const Son
         const int endBar = bars[end - 1].barIndex + 1;
         const int widen = std::max (0, kSongGroove.leastReadingBars - (endBar - startBar));
         const int readFrom = std::max (0, startBar - widen / 2);
-        const auto groove = readSectionGroove (rhythm, readFrom, std::max (endBar, readFrom + kSongGroove.leastReadingBars), profile, controls);
+        const auto groove = readSectionGroove (rhythm, sounding, readFrom, std::max (endBar, readFrom + kSongGroove.leastReadingBars), profile, controls);
 
         for (auto i = first; i < end; ++i)
         {

@@ -34,6 +34,10 @@ struct SectionGroove
     as busy as the feel plays them. */
 SectionGroove readSectionGroove (const SongRhythm& rhythm, int startBar, int endBar, const DrumFeelProfile& profile, const EngineControls& controls);
 
+/** The same with the song's sounding bars already known, so that reading every section of a
+    song ranks its bar levels once. */
+SectionGroove readSectionGroove (const SongRhythm& rhythm, const std::vector<bool>& sounding, int startBar, int endBar, const DrumFeelProfile& profile, const EngineControls& controls);
+
 /** Whether each bar of the rhythm sounds: loud enough against the song's loud bars for a
     drummer to play along. */
 std::vector<bool> soundingBars (const SongRhythm& rhythm);

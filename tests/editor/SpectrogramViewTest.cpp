@@ -78,6 +78,19 @@ int countTealPixels (const juce::Image& image, juce::Rectangle<int> area)
 
     return count;
 }
+/** A finished generation's panel: a whole song's columns, its arrangement and the feel and
+    knobs it was made with. */
+void showReadyArrangement (SpectrogramView& v)
+{
+    setColumns (v, musicLikeColumns (240), 240);
+    v.jobState = JobState::Ready;
+    v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
+    v.hasIntelligence = true;
+    v.lastFeelName = "CLUB DRIVE";
+    v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
+    v.showLastGenerated = true;
+}
+
 } // namespace
 
 TEST (SpectrogramView, ConfidenceShownToTheUserNeverClaimsPlainHigh)
@@ -588,52 +601,28 @@ TEST (SpectrogramView, LooksAsDesignedInEachState)
         { "spectrogram-ready",
           [] (auto& v)
           {
-              setColumns (v, musicLikeColumns (240), 240);
-              v.jobState = JobState::Ready;
-              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
-              v.hasIntelligence = true;
-              v.lastFeelName = "CLUB DRIVE";
-              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
-              v.showLastGenerated = true;
+              showReadyArrangement (v);
           } },
         { "spectrogram-ready-tracked-tempo",
           [] (auto& v)
           {
-              setColumns (v, musicLikeColumns (240), 240);
-              v.jobState = JobState::Ready;
-              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
-              v.hasIntelligence = true;
+              showReadyArrangement (v);
               v.tempoSource = "123.98 BPM FROM THE AUDIO (NO HOST TEMPO)";
-              v.lastFeelName = "CLUB DRIVE";
-              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
-              v.showLastGenerated = true;
           } },
         // A host that reports its bars: the file starts at the one the capture began on.
         { "spectrogram-ready-host-bar",
           [] (auto& v)
           {
-              setColumns (v, musicLikeColumns (240), 240);
-              v.jobState = JobState::Ready;
-              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
-              v.hasIntelligence = true;
+              showReadyArrangement (v);
               v.midiStart = "BAR 17";
-              v.lastFeelName = "CLUB DRIVE";
-              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
-              v.showLastGenerated = true;
           } },
         // The same, with the kick, snare and hats following what the song plays.
         { "spectrogram-ready-song-groove",
           [] (auto& v)
           {
-              setColumns (v, musicLikeColumns (240), 240);
-              v.jobState = JobState::Ready;
-              v.intelligence = intelligenceOf ("Intro, verse, build, drop, outro", "Fills lead into each drop", "Chorus section repeats twice", "medium-high");
-              v.hasIntelligence = true;
+              showReadyArrangement (v);
               v.midiStart = "BAR 17";
               v.groove = SpectrogramView::kSongGrooveText;
-              v.lastFeelName = "CLUB DRIVE";
-              v.lastSettingsText = "SPACE 0.0 / RISE 2.0 / IMPACT 4.0 / MOVEMENT -2.0 / TIGHTNESS 10.0 / FILLS 0.0";
-              v.showLastGenerated = true;
           } },
         { "spectrogram-ready-low-confidence",
           [] (auto& v)
